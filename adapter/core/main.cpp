@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::printf("Tramont %s by Brumtaller\n", "1.4"); return 0; }

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds the normal and the sanitizer build,
+# and runs the whole suite in both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev stockfish pgn-extract
+jobs=$(nproc)
+status=0
+for build in build build-asan; do
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  [ "$build" = build-asan ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF)
+  cmake -S "$root" -B "$root/$build" "${flags[@]}"
+  cmake --build "$root/$build" -j"$jobs"
+  echo "== tests in $build"
+  (cd "$root/$build" && ctest --output-on-failure -j"$jobs" </dev/null) || status=1
+done
+exit $status
