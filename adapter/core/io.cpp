@@ -1,0 +1,133 @@
+#include "core/io.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/util.h"
+
+// Room kept for the line feed io_send appends (and a terminator for the log).
+enum { IO_QUEUE_LIMIT = IO_BUFFER_SIZE - 2 };
+
+io_channel gui_channel;
+
+void io_init(io_channel *channel, int in_fd, int out_fd, const char *name) {
+  channel->in_fd = in_fd;
+  channel->out_fd = out_fd;
+  channel->name = name;
+  io_reset(channel);
+}
+
+void io_reset(io_channel *channel) {
+  channel->in_eof = false;
+  channel->in_size = 0;
+  channel->out_size = 0;
+}
+
+bool io_has_line(const io_channel *channel) {
+  return channel->in_eof || memchr(channel->in_buffer, '\n', channel->in_size) != nullptr;
+}
+
+void io_get_update(io_channel *channel) {
+  int room = IO_BUFFER_SIZE - channel->in_size;
+  if (room <= 0) fatal_error("io_get_update(): buffer overflow\n");
+  int n = my_read(channel->in_fd, channel->in_buffer + channel->in_size, room);
+  if (n == 0) channel->in_eof = true;
+  channel->in_size += n;
+}
+
+bool io_get_line(io_channel *channel, char *buffer, int size) {
+  int src = 0, dst = 0;
+  for (;;) {
+    if (src >= channel->in_size) {
+      if (channel->in_eof) {
+        log_printf("< %s EOF\n", channel->name);
+        return false;
+      }
+      fatal_error("io_get_line(): no EOL in buffer\n");
+    }
+    if (dst >= size) fatal_error("io_get_line(): buffer overflow\n");
+    char c = channel->in_buffer[src++];
+    if (c == '\n') break;
+    if (c != '\r') buffer[dst++] = c;
+  }
+  if (dst >= size) fatal_error("io_get_line(): buffer overflow\n");
+  buffer[dst] = '\0';
+  channel->in_size -= src;
+  memmove(channel->in_buffer, channel->in_buffer + src, channel->in_size);
+  log_printf("< %s %s\n", channel->name, buffer);
+  return true;
+}
+
+// Appends the formatted text; with complete, logs and writes the whole line.
+void io_send_v(io_channel *channel, bool complete, const char *format, va_list ap) {
+  char text[IO_LINE_SIZE];
+  int len = vsnprintf(text, sizeof text, format, ap);
+  if (len < 0) len = 0;
+  if (len >= (int)sizeof text) len = (int)sizeof text - 1;  // cut, never overrun
+  if (channel->out_size + len > IO_QUEUE_LIMIT)
+    fatal_error(complete ? "io_send(): buffer overflow\n" : "io_send_queue(): buffer overflow\n");
+  memcpy(channel->out_buffer + channel->out_size, text, len);
+  channel->out_size += len;
+  if (!complete) return;
+  channel->out_buffer[channel->out_size] = '\0';
+  log_printf("> %s %s\n", channel->name, channel->out_buffer);
+  channel->out_buffer[channel->out_size++] = '\n';
+  int size = channel->out_size;
+  channel->out_size = 0;
+  if (channel->out_fd >= 0) my_write(channel->out_fd, channel->out_buffer, size);
+}
+
+void io_send_queue(io_channel *channel, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  io_send_v(channel, false, format, ap);
+  va_end(ap);
+}
+
+void io_send(io_channel *channel, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  io_send_v(channel, true, format, ap);
+  va_end(ap);
+}
+
+void io_close(io_channel *channel) {
+  log_printf("> %s EOF\n", channel->name);
+  if (channel->out_fd < 0) return;
+  if (close(channel->out_fd) == -1) fatal_error("io_close(): close(): %s\n", strerror(errno));
+  channel->out_fd = -1;
+}
+
+void xboard_write(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  io_send_v(&gui_channel, true, format, ap);
+  va_end(ap);
+}
+
+void io_ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }
+
+int my_read(int fd, char *buffer, int size) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, size);
+    if (n >= 0) return (int)n;
+    if (errno != EINTR) fatal_error("my_read(): read(): %s\n", strerror(errno));
+  }
+}
+
+void my_write(int fd, const char *buffer, int size) {
+  int done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, buffer + done, size - done);
+    if (n >= 0) {
+      done += (int)n;
+    } else if (errno == EPIPE) {
+      return;  // the peer is gone: drop the text, its end of input follows
+    } else if (errno != EINTR) {
+      fatal_error("my_write(): write(): %s\n", strerror(errno));
+    }
+  }
+}

@@ -1,0 +1,46 @@
+// Buffered line channels: the GUI on descriptors 0/1 and the engine on a
+// pair of pipes. Input is taken with one read per io_get_update (after the
+// caller's select said it is readable); output is queued and written only
+// when a line is complete, so a command built in pieces leaves in one write.
+#pragma once
+
+#include <cstdarg>
+
+enum { IO_BUFFER_SIZE = 16384, IO_LINE_SIZE = 4096 };
+
+struct io_channel {
+  int in_fd;
+  int out_fd;          // -1 after io_close
+  const char *name;    // "XBOARD" or "ENGINE", used in the traffic log lines
+  bool in_eof;
+  int in_size;
+  int out_size;
+  char in_buffer[IO_BUFFER_SIZE];
+  char out_buffer[IO_BUFFER_SIZE];
+};
+
+// The GUI side: in 0, out 1, "XBOARD" (set up by the adapter loop).
+extern io_channel gui_channel;
+
+void io_init(io_channel *channel, int in_fd, int out_fd, const char *name);
+void io_reset(io_channel *channel);
+bool io_has_line(const io_channel *channel);
+void io_get_update(io_channel *channel);
+// Takes one line (without its line end) out of the input buffer; false at
+// the end of input. A line that does not fit into size bytes is fatal.
+bool io_get_line(io_channel *channel, char *buffer, int size);
+void io_send_queue(io_channel *channel, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void io_send(io_channel *channel, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void io_send_v(io_channel *channel, bool complete, const char *format, va_list ap);
+void io_close(io_channel *channel);
+
+// One line to the GUI.
+void xboard_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes to a vanished peer must come back as EPIPE, never as a signal.
+void io_ignore_sigpipe();
+
+int my_read(int fd, char *buffer, int size);
+void my_write(int fd, const char *buffer, int size);

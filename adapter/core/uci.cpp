@@ -1,0 +1,353 @@
+#include "core/uci.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "chess/move.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "core/option.h"
+#include "core/parse.h"
+#include "core/util.h"
+
+enum { WORD_SIZE = IO_LINE_SIZE };
+
+uci_client main_uci;
+
+static bool word_is(const char *a, const char *b) { return strcmp(a, b) == 0; }
+
+static void uci_unknown(const char *word, const char *command) {
+  log_printf("TRAMONT unknown option \"%s\" for command \"%s\"\n", word, command);
+}
+
+static void parser_add_keywords(keyword_parser *p, const char *const *words) {
+  for (; *words != nullptr; words++) parser_add_keyword(p, *words);
+}
+
+void uci_start(uci_client *client, engine_process *engine) {
+  client->engine = engine;
+  string_assign(&client->id_name, "<empty>");
+  string_assign(&client->id_author, "<empty>");
+  client->isready_pending = 0;
+  client->go_pending = 0;
+  client->option_count = 0;
+  client->searching = false;
+  board_start(&client->board);
+  uci_reset_search(client);
+  engine_write(engine, "uci");
+  uci_wait_event(client, EVENT_UCI);
+}
+
+void uci_reset_search(uci_client *client) {
+  client->bestmove = 0;
+  client->ponder = 0;
+  client->score = 0;
+  client->depth = 0;
+  client->seldepth = 0;
+  client->pv[0] = 0;
+  client->last_score = 0;
+  client->last_depth = 0;
+  client->last_seldepth = 0;
+  client->last_pv[0] = 0;
+  client->nodes = 0;
+  client->time = 0;
+  client->nps = 0;
+  client->cpuload = 0;
+  client->hashfull = 0;
+  client->currline[0] = 0;
+  client->currmove = 0;
+  client->currmove_index = 0;
+  client->root_move_count = board_legal_count(&client->board);
+}
+
+void uci_search_started(uci_client *client) {
+  client->go_pending++;
+  client->searching = true;
+}
+
+void uci_ask_ready(uci_client *client) {
+  engine_write(client->engine, "isready");
+  client->isready_pending++;
+}
+
+void uci_ask_ready_wait(uci_client *client) {
+  uci_ask_ready(client);
+  uci_wait_event(client, EVENT_READY);
+}
+
+void uci_stop(uci_client *client) {
+  engine_write(client->engine, "stop");
+  client->searching = false;
+}
+
+void uci_stop_wait(uci_client *client) {
+  uci_stop(client);
+  if (client->go_pending > 0) uci_wait_event(client, EVENT_STOP);
+}
+
+void uci_new_game(uci_client *client) {
+  if (option_get_int("UCIVersion") > 1) engine_write(client->engine, "ucinewgame");
+}
+
+bool uci_has_option(const uci_client *client, const char *name) {
+  for (int i = 0; i < client->option_count; i++)
+    if (string_equal_nocase(client->options[i].name, name)) return true;
+  return false;
+}
+
+void uci_set_option(uci_client *client, const char *name, const char *format, ...) {
+  char value[WORD_SIZE];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(value, sizeof value, format, ap);
+  va_end(ap);
+  for (int i = 0; i < client->option_count; i++) {
+    engine_option *opt = &client->options[i];
+    if (!string_equal_nocase(opt->name, name) || string_equal(opt->value, value)) continue;
+    engine_write(client->engine, "setoption name %s value %s", name, value);
+    string_assign(&opt->value, value);
+  }
+}
+
+int uci_wait_event(uci_client *client, int mask) {
+  char line[IO_LINE_SIZE];
+  for (;;) {
+    engine_read_line(client->engine, line, sizeof line);
+    int event = uci_read_line(client, line);
+    if (event & mask) return event;
+  }
+}
+
+static int parse_bestmove(uci_client *client, const char *args) {
+  if (!client->searching || client->go_pending != 1) {
+    if (client->go_pending == 0) return 0;
+    client->go_pending--;
+    return client->go_pending == 0 ? EVENT_STOP : 0;
+  }
+  client->searching = false;
+  client->go_pending = 0;
+  static const char *const keywords[] = {"ponder", nullptr};
+  char word[WORD_SIZE], arg[WORD_SIZE];
+  keyword_parser p;
+  parser_open(&p, args);
+  parser_add_keywords(&p, keywords);
+  if (!parser_get_string(&p, arg, sizeof arg)) fatal_error("parse_bestmove(): missing argument\n");
+  uint16_t move = move_from_can(arg, &client->board);
+  if (move == 0) fatal_error("parse_bestmove(): not a move \"%s\"\n", arg);
+  client->bestmove = move;
+  client->ponder = 0;
+  while (parser_get_word(&p, word, sizeof word)) {
+    if (!word_is(word, "ponder")) {
+      uci_unknown(word, "bestmove");
+      continue;
+    }
+    parser_get_string(&p, arg, sizeof arg);
+    // Only a legal best move may be played on the copy; an illegal one is
+    // refused later, when the adapter plays it.
+    if (!move_is_legal(move, &client->board)) continue;
+    chess_board after;
+    board_copy(&after, &client->board);
+    move_do(&after, move);
+    client->ponder = move_from_can(arg, &after);
+  }
+  parser_close(&p);
+  return EVENT_MOVE;
+}
+
+static void parse_id(uci_client *client, const char *args) {
+  static const char *const keywords[] = {"author", "name", nullptr};
+  char word[WORD_SIZE], arg[WORD_SIZE];
+  keyword_parser p;
+  parser_open(&p, args);
+  parser_add_keywords(&p, keywords);
+  while (parser_get_word(&p, word, sizeof word)) {
+    if (word_is(word, "author")) {
+      parser_get_string(&p, arg, sizeof arg);
+      string_assign(&client->id_author, arg);
+    } else if (word_is(word, "name")) {
+      parser_get_string(&p, arg, sizeof arg);
+      string_assign(&client->id_name, arg);
+    } else {
+      uci_unknown(word, "id");
+    }
+  }
+  parser_close(&p);
+}
+
+static int mate_to_cp(int n) {
+  int base = option_get_int("MateScore");
+  if (n > 0) return base - 2 * n + 1;
+  if (n < 0) return -base - 2 * n;
+  return 0;
+}
+
+static void parse_score(uci_client *client, const char *args) {
+  static const char *const keywords[] = {"cp", "lowerbound", "mate", "upperbound", nullptr};
+  char word[WORD_SIZE], arg[WORD_SIZE];
+  keyword_parser p;
+  parser_open(&p, args);
+  parser_add_keywords(&p, keywords);
+  while (parser_get_word(&p, word, sizeof word)) {
+    if (word_is(word, "cp")) {
+      parser_get_string(&p, arg, sizeof arg);
+      client->score = atoi(arg);
+    } else if (word_is(word, "mate")) {
+      parser_get_string(&p, arg, sizeof arg);
+      client->score = mate_to_cp(atoi(arg));
+    } else if (!word_is(word, "lowerbound") && !word_is(word, "upperbound")) {
+      uci_unknown(word, "score");
+    }
+  }
+  parser_close(&p);
+}
+
+static void uci_read_moves(uci_client *client, uint16_t *line, const char *text) {
+  if (!line_from_can(line, &client->board, text, UCI_LINE_SIZE)) line[UCI_LINE_SIZE - 1] = 0;
+}
+
+static int parse_info(uci_client *client, const char *args) {
+  if (!client->searching || client->go_pending != 1) return 0;
+  static const char *const keywords[] = {
+      "cpuload", "currline", "currmove", "currmovenumber", "depth", "hashfull",
+      "multipv", "nodes",    "nps",      "pv",             "refutation", "score",
+      "seldepth", "string",  "tbhits",   "time",           nullptr};
+  char word[WORD_SIZE], arg[WORD_SIZE];
+  int event = 0;
+  keyword_parser p;
+  parser_open(&p, args);
+  parser_add_keywords(&p, keywords);
+  while (parser_get_word(&p, word, sizeof word)) {
+    bool known = false;
+    for (const char *const *k = keywords; *k != nullptr; k++) known |= word_is(word, *k);
+    if (!known) {
+      uci_unknown(word, "info");
+      continue;
+    }
+    parser_get_string(&p, arg, sizeof arg);
+    long long n = atoll(arg);
+    if (word_is(word, "cpuload")) {
+      if (n >= 0) client->cpuload = atoi(arg) * 0.001;
+    } else if (word_is(word, "currline")) {
+      uci_read_moves(client, client->currline, arg);
+    } else if (word_is(word, "currmove")) {
+      client->currmove = move_from_can(arg, &client->board);
+    } else if (word_is(word, "currmovenumber")) {
+      int k = atoi(arg);
+      if (k >= 1 && k <= client->root_move_count) client->currmove_index = k - 1;
+    } else if (word_is(word, "depth")) {
+      int d = atoi(arg);
+      if (d >= 0) {
+        if (d > client->depth) event |= EVENT_DEPTH;
+        client->depth = d;
+      }
+    } else if (word_is(word, "hashfull")) {
+      if (n >= 0) client->hashfull = atoi(arg) * 0.001;
+    } else if (word_is(word, "nodes")) {
+      if (n >= 0) client->nodes = n;
+    } else if (word_is(word, "nps")) {
+      if (n >= 0) client->nps = (double)atoi(arg);
+    } else if (word_is(word, "pv")) {
+      uci_read_moves(client, client->pv, arg);
+      event |= EVENT_PV;
+    } else if (word_is(word, "refutation")) {
+      uci_read_moves(client, client->pv, arg);
+    } else if (word_is(word, "score")) {
+      parse_score(client, arg);
+    } else if (word_is(word, "seldepth")) {
+      if (atoi(arg) >= 0) client->seldepth = atoi(arg);
+    } else if (word_is(word, "time")) {
+      if (atoi(arg) >= 0) client->time = atoi(arg) * 0.001;
+    }
+    // "multipv", "string" and "tbhits" are read and ignored.
+  }
+  parser_close(&p);
+  if (event & EVENT_PV) {
+    client->last_score = client->score;
+    client->last_depth = client->depth;
+    client->last_seldepth = client->seldepth;
+    memcpy(client->last_pv, client->pv, sizeof client->pv);
+  }
+  return event;
+}
+
+static void parse_option_line(uci_client *client, const char *args) {
+  if (client->option_count >= UCI_MAX_OPTIONS) return;
+  engine_option *opt = &client->options[client->option_count++];
+  string_assign(&opt->name, "<empty>");
+  string_assign(&opt->value, "<empty>");
+  static const char *const keywords[] = {"default", "max", "min", "name", "type", "var", nullptr};
+  char word[WORD_SIZE], arg[WORD_SIZE];
+  keyword_parser p;
+  parser_open(&p, args);
+  parser_add_keywords(&p, keywords);
+  while (parser_get_word(&p, word, sizeof word)) {
+    bool has = false;
+    if (word_is(word, "name") || word_is(word, "default") || word_is(word, "max") ||
+        word_is(word, "min") || word_is(word, "type") || word_is(word, "var")) {
+      has = parser_get_string(&p, arg, sizeof arg);
+    } else {
+      uci_unknown(word, "option");
+      continue;
+    }
+    if (has && word_is(word, "name")) string_assign(&opt->name, arg);
+    if (has && word_is(word, "default")) string_assign(&opt->value, arg);
+  }
+  parser_close(&p);
+}
+
+int uci_read_line(uci_client *client, const char *line) {
+  static const char *const no_keywords[] = {nullptr};
+  char command[WORD_SIZE], args[WORD_SIZE];
+  keyword_parser p;
+  parser_open(&p, line);
+  parser_add_keywords(&p, no_keywords);
+  if (!parser_get_word(&p, command, sizeof command)) return 0;
+  if (!parser_get_string(&p, args, sizeof args)) args[0] = '\0';
+  parser_close(&p);
+  if (word_is(command, "bestmove")) return parse_bestmove(client, args);
+  if (word_is(command, "id")) {
+    parse_id(client, args);
+    return 0;
+  }
+  if (word_is(command, "info")) return parse_info(client, args);
+  if (word_is(command, "option")) {
+    parse_option_line(client, args);
+    return 0;
+  }
+  if (word_is(command, "readyok")) {
+    if (client->isready_pending <= 0) return 0;
+    client->isready_pending--;
+    return client->isready_pending == 0 ? EVENT_READY : 0;
+  }
+  if (word_is(command, "uciok")) return EVENT_UCI;
+  return 0;
+}
+
+void uci_start_up(FILE *ini) {
+  engine_open(&main_engine);
+  engine_started = true;
+  uci_start(&main_uci, &main_engine);
+  char line[256];
+  while (my_file_read_line(ini, line, sizeof line)) {
+    if (line[0] == '[') fatal_error("parse_option(): unknown section %s\n", line);
+    char *name, *value;
+    if (ini_split_line(line, &name, &value)) uci_set_option(&main_uci, name, "%s", value);
+  }
+  uci_ask_ready(&main_uci);
+  fclose(ini);
+  if (string_equal(option_get("EngineName"), "<empty>")) option_set("EngineName", main_uci.id_name);
+}
+
+void uci_shut_down() {
+  if (main_uci.searching) {
+    log_printf("TRAMONT STOP SEARCH\n");
+    if (option_get_bool("SyncStop")) {
+      uci_stop_wait(&main_uci);
+    } else {
+      uci_stop(&main_uci);
+    }
+  }
+  engine_quit(&main_engine);
+  engine_wait_end(&main_engine);
+}

@@ -1,0 +1,103 @@
+#include "hash.h"
+
+#include <cstring>
+
+Hashtable::Hashtable(Communicator* c, unsigned int n)
+    : comm(c), table(nullptr), count(n ? n : 1) {
+  table = new HashEntry[count];
+  std::memset(static_cast<void*>(table), 0, sizeof(HashEntry) * count);
+  for (unsigned int i = 0; i < count; ++i) table[i].move.from = 0xFF;
+}
+
+Hashtable::~Hashtable() { delete[] table; }
+
+uint64_t Hashtable::MixKey(long long posKey, char castling, char epFile, char color) {
+  int32_t h = (static_cast<int32_t>(castling) << 16) ^ static_cast<int32_t>(epFile);
+  uint32_t lo = static_cast<uint32_t>(static_cast<uint64_t>(posKey));
+  uint32_t hi = static_cast<uint32_t>(static_cast<uint64_t>(posKey) >> 32);
+  lo ^= static_cast<uint32_t>(h);
+  hi ^= static_cast<uint32_t>(h >> 31);
+  if (color == 0) {
+    lo = ~lo;
+    hi = ~hi;
+  }
+  return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+int Hashtable::SendQuery(long long posKey, char castling, char epFile, char color, int,
+                         int, short* value, short* depth, char* kind, Move_t* move,
+                         char* extFlag, Move_t* extMove, short* extValue, short) {
+  const uint64_t k = MixKey(posKey, castling, epFile, color);
+  unsigned int s = Slot(k);
+  for (int j = 0; j < 3; ++j) {
+    const HashEntry& e = table[s];
+    if (e.key == k) {
+      *value = e.value;
+      *depth = e.depth;
+      *kind = static_cast<char>(e.flags & 7);
+      *move = e.move;
+    }
+    if (e.extKey == k) {
+      *extValue = e.extValue;
+      *extFlag = static_cast<char>(e.extFlags);
+      *extMove = e.extMove;
+    }
+    if (++s == count) s = 0;
+  }
+  return 0;
+}
+
+void Hashtable::PushHash(Move_t* move, char kind, short value, short depth, int,
+                         long long posKey, char castling, char epFile, char color) {
+  const uint64_t k = MixKey(posKey, castling, epFile, color);
+  const unsigned int i = Slot(k);
+  unsigned int s[3];
+  s[0] = i;
+  s[1] = (i + 1 == count) ? 0 : i + 1;
+  s[2] = (s[1] + 1 == count) ? 0 : s[1] + 1;
+
+  HashEntry* cand = nullptr;
+  for (int j = 0; j < 3; ++j) {
+    if (table[s[j]].key == k) {
+      cand = &table[s[j]];
+      break;
+    }
+  }
+  if (!cand) {
+    cand = &table[s[0]];
+    for (int j = 1; j < 3; ++j) {
+      HashEntry* e = &table[s[j]];
+      if (e->depth < cand->depth)
+        cand = e;
+      else if ((e->flags & 0x08) && !(cand->flags & 0x08))
+        cand = e;
+    }
+  }
+  if (cand->depth > depth && !(cand->flags & 0x08)) return;
+  cand->key = k;
+  cand->depth = static_cast<signed char>(depth);
+  cand->value = value;
+  cand->flags = static_cast<unsigned char>(kind);
+  cand->move = *move;
+}
+
+void Hashtable::PushExt(short, int, long long, char, char, char, Move_t*, char) {}
+
+void Hashtable::ClearHash(int full) {
+  if (full) {
+    for (unsigned int i = 0; i < count; ++i) {
+      HashEntry& e = table[i];
+      e.key = 0;
+      e.extKey = 0;
+      e.depth = 0;
+      e.extValue = 0;
+      e.flags = 0;
+      e.extFlags = 0;
+    }
+  } else {
+    for (unsigned int i = 0; i < count; ++i) {
+      table[i].flags |= 0x08;
+      table[i].extFlags |= 0x08;
+    }
+  }
+}

@@ -1,0 +1,51 @@
+// Transposition table: one per process, reached through the global H.
+// Each position may live in one of three adjacent slots; a store prefers the
+// slot already holding the position, else the shallowest or an aged one.
+#pragma once
+
+#include <cstdint>
+
+#include "orvane.h"
+
+class Communicator;
+
+struct HashEntry {
+  // 64-bit keys; on this little-endian layout the low half comes first.
+  uint64_t key;     // mixed key of the main record, 0 = empty
+  uint64_t extKey;  // mixed key of the extension record
+  Move_t move;
+  short value;
+  signed char depth;
+  unsigned char flags;  // bits 0..2 bound kind, 0x08 old
+  signed char extValue;
+  Move_t extMove;
+  unsigned char extFlags;  // 0x08 old
+};
+
+class Hashtable {
+ public:
+  Communicator* comm;
+  HashEntry* table;
+  unsigned int count;
+
+  Hashtable(Communicator* comm, unsigned int count);
+  ~Hashtable();
+  Hashtable(const Hashtable&) = delete;
+  Hashtable& operator=(const Hashtable&) = delete;
+
+  // The key the table stores: posKey with castling, en passant and side to
+  // move folded in.
+  static uint64_t MixKey(long long posKey, char castling, char epFile, char color);
+  unsigned int Slot(uint64_t mixed) const {
+    return static_cast<uint32_t>(mixed) % count;
+  }
+
+  int SendQuery(long long posKey, char castling, char epFile, char color, int,
+                int nodeId, short* value, short* depth, char* kind, Move_t* move,
+                char* extFlag, Move_t* extMove, short* extValue, short searchDepth);
+  void PushHash(Move_t* move, char kind, short value, short depth, int,
+                long long posKey, char castling, char epFile, char color);
+  void PushExt(short depth, int, long long posKey, char castling, char epFile,
+               char color, Move_t* move, char nodeFlags);
+  void ClearHash(int full);
+};

@@ -1,0 +1,91 @@
+// One interior node of the step-wise search: a heap frame on the job's
+// explicit stack.  Frames are large (the per-move arrays are inline), so
+// they are recycled through a free list instead of the system allocator.
+#pragma once
+
+#include <cstddef>
+
+#include "orvane.h"
+#include "parstack.h"
+
+// Phases of a frame (single bits; masks below test groups of them).
+enum {
+  ST_NEW = 0,
+  ST_CHILD = 0x001,     // move made, first search of it above
+  ST_RESEARCH = 0x002,  // move made, full-window re-search above
+  ST_NULL = 0x008,      // null move made, its child above
+  ST_EXPANDED = 0x080,  // probed and generated, deciding next
+  ST_WAIT = 0x800       // all local moves done, waiting for remote ones
+};
+enum {
+  ST_MASK_ON_BOARD = 0x7F,   // a move of this frame is on the board
+  ST_MASK_MERGE = 0x803,     // a remote result can be merged
+  ST_MASK_YIELD = 0xF80,     // stepping loops return to message handling
+  ST_MASK_ENTERED = 0xFFF    // the frame has been entered
+};
+
+struct LocalVariables {
+  LocalVariables* next;  // free-list link while pooled
+  short alpha;
+  short beta;
+  short depth;
+  short ply;
+  short nullDepth;
+  char nodeType;
+  long long* nodeCounter;
+  Move_t* lastMove;
+  short lastCapture;
+  char color;
+  Move_t moves[250];
+  Move_t captures[50];
+  int remoteId[300];
+  int remoteOwner[300];
+  long long moveNodes[300];
+  long long ownNodes;
+  long long key;
+  Move_t nullMove;
+  Move_t* moveList;
+  Move_t* bestOut;
+  long long bestNodes;
+  int extMover;
+  int extOpponent;
+  int nodeId;
+  int nMoves;
+  int nCaptures;
+  int current;
+  int legal;
+  int tryNull;
+  short best;
+  short childValue;
+  short curAlpha;
+  short curBound;
+  short alpha0;
+  short beta0;
+  Move_t hashMove;
+  Move_t childBest;
+  short hashValue;
+  short hashDepth;
+  short extValue;
+  char hashFlag;
+  char extFlag;
+  short undo;
+  char savedCastling;
+  char savedEp;
+  Move_t currentMove;
+  Move_t extMove;
+  char nodeFlags;
+  char parentFlags;
+  char grandFlags;
+  int extAmount;
+  int extActive;
+  short* valueOut;
+  int state;
+
+  // Not cleared: every creator fills the fields a fresh frame needs.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size);
+};
+
+extern LocalVariables* free_locva;
+extern long long locva_allocated;  // frames ever taken from the system
+extern long long locva_free;       // frames currently in the pool

@@ -1,0 +1,159 @@
+// Make and unmake: board cells, piece lists, castling rights, en-passant file
+// and the three incremental keys.  Nothing here allocates.
+#include <cstdio>
+
+#include "orvane.h"
+
+namespace {
+
+// Promotion code -> white piece type; codes that never occur become queens.
+const int kPromoType[8] = {5, 5, 2, 3, 4, 5, 5, 5};
+
+void PieceMissing() {
+  fputs("Fatal Error: Piece not found in 'FindPiece(.)'\n", stderr);
+  fflush(stderr);
+}
+
+inline int Slot(const unsigned char* list, int cnt, int sq) {
+  for (int i = 0; i < cnt; ++i)
+    if (list[i] == sq) return i;
+  return -1;
+}
+
+}  // namespace
+
+// The three list operations with their key updates.
+static inline void RemoveAt(Orvane* o, int t, int sq) {
+  int i = Slot(o->pieceList[t], o->pieceCnt[t], sq);
+  if (i < 0) {
+    PieceMissing();
+    return;
+  }
+  int n = --o->pieceCnt[t];
+  o->pieceList[t][i] = o->pieceList[t][n];
+  o->posKey ^= Hconst[t][sq];
+  if (t == 1 || t == 7) o->pawnKey ^= Hconst[t][sq];
+  o->matSig ^= MSconst[t][n];
+}
+
+static inline void AddAt(Orvane* o, int t, int sq) {
+  int n = o->pieceCnt[t];
+  if (n >= 12) {  // set-up keeps rows below twelve; never write past one
+    PieceMissing();
+    return;
+  }
+  o->pieceList[t][n] = (unsigned char)sq;
+  o->pieceCnt[t] = (signed char)(n + 1);
+  o->posKey ^= Hconst[t][sq];
+  if (t == 1 || t == 7) o->pawnKey ^= Hconst[t][sq];
+  o->matSig ^= MSconst[t][n];
+}
+
+static inline void MoveAt(Orvane* o, int t, int from, int to) {
+  int i = Slot(o->pieceList[t], o->pieceCnt[t], from);
+  if (i < 0) {
+    PieceMissing();
+    return;
+  }
+  o->pieceList[t][i] = (unsigned char)to;
+  unsigned long long k = Hconst[t][from] ^ Hconst[t][to];
+  o->posKey ^= k;
+  if (t == 1 || t == 7) o->pawnKey ^= k;
+}
+
+// Moves whatever stands on from to to (rook of a castling, piece of a move).
+static inline void Shift(Orvane* o, int16_t* b, int from, int to) {
+  MoveAt(o, o->pieceIndex[(uint16_t)b[from]], from, to);
+  b[to] = b[from];
+  b[from] = 0;
+}
+
+// Rook squares of a castling, by the king's to-square.
+static inline bool CastleRook(int kingTo, int* rookFrom, int* rookTo) {
+  switch (kingTo) {
+    case 2: *rookFrom = 0; *rookTo = 3; return true;
+    case 6: *rookFrom = 7; *rookTo = 5; return true;
+    case 114: *rookFrom = 112; *rookTo = 115; return true;
+    case 118: *rookFrom = 119; *rookTo = 117; return true;
+  }
+  return false;
+}
+
+void Orvane::DoMove(Move_t* move, short* captured, char* castlingp, char* epFilep, char side,
+                    char guest) {
+  if (guest) GuestDoMove(move, *castlingp, *epFilep, side);
+  const int from = move->from, to = move->to, flags = move->flags;
+  if (from == NULL_MOVE) {
+    *captured = 0;
+    return;
+  }
+  int16_t* b = board;
+
+  char c = *castlingp;
+  if (c) {
+    if (flags & F_CASTLE) c &= side ? 12 : 3;
+    if (from == 0 || to == 0) c &= ~8;
+    if (from == 7 || to == 7) c &= ~4;
+    if (from == 112 || to == 112) c &= ~2;
+    if (from == 119 || to == 119) c &= ~1;
+    if (from == 4) c &= ~12;
+    if (from == 116) c &= ~3;
+    *castlingp = c;
+  }
+
+  const int16_t piece = b[from];
+  int diff = from - to;
+  *epFilep = ((piece & M_PAWN) && (diff == 32 || diff == -32)) ? (char)('a' + (from & 15)) : 0;
+
+  const int16_t victim = b[to];
+  *captured = victim;
+  if (victim) {
+    RemoveAt(this, pieceIndex[(uint16_t)victim], to);
+    b[to] = 0;
+  }
+  Shift(this, b, from, to);
+
+  if (flags & F_CASTLE) {
+    int rf, rt;
+    if (CastleRook(to, &rf, &rt)) Shift(this, b, rf, rt);
+  } else if (flags & F_EP) {
+    int sq = side ? to + 16 : to - 16;
+    RemoveAt(this, side ? 7 : 1, sq);
+    b[sq] = 0;
+  } else if (flags & F_PROMO) {
+    int pawn = side ? 1 : 7;
+    int t = kPromoType[flags & F_PROMO] + (side ? 0 : 6);
+    RemoveAt(this, pawn, to);
+    AddAt(this, t, to);
+    b[to] = (int16_t)(1 << (t - 1));
+  }
+}
+
+void Orvane::UndoMove(Move_t* move, short captured, char* epFilep, char oldEpFile,
+                      char* castlingp, char oldCastling, char side, char guest) {
+  const int from = move->from, to = move->to, flags = move->flags;
+  if (from != NULL_MOVE) {
+    int16_t* b = board;
+    *epFilep = oldEpFile;
+    *castlingp = oldCastling;
+    if (flags & F_CASTLE) {
+      int rf, rt;
+      if (CastleRook(to, &rf, &rt)) Shift(this, b, rt, rf);
+    } else if (flags & F_EP) {
+      int sq = side ? to + 16 : to - 16;
+      AddAt(this, side ? 7 : 1, sq);
+      b[sq] = side ? BPAWN : WPAWN;
+    } else if (flags & F_PROMO) {
+      int t = kPromoType[flags & F_PROMO] + (side ? 0 : 6);
+      RemoveAt(this, t, to);
+      AddAt(this, side ? 1 : 7, to);
+      b[to] = side ? WPAWN : BPAWN;
+    }
+    Shift(this, b, to, from);
+    if (captured) {
+      AddAt(this, pieceIndex[(uint16_t)captured], to);
+      b[to] = captured;
+    }
+  }
+  if (guest) GuestUndoMove(move, captured, *epFilep, *castlingp, side);
+}

@@ -1,0 +1,247 @@
+// The chess object: one position (board, piece lists, side to move, rights,
+// keys, histories) and the operations on it.  The search lives in the same
+// class (see the marked block); every search job carries a full copy.
+#pragma once
+
+#include <cstdint>
+
+class Communicator;
+class ChessMaster;
+class ChessWorker;
+struct LocalVariables;
+template <class T>
+struct ParStack;
+class Hashtable;
+
+// Piece codes: one bit per kind and colour; the type is the bit number + 1.
+enum : short {
+  WPAWN = 0x0001, WKNIGHT = 0x0002, WBISHOP = 0x0004, WROOK = 0x0008,
+  WQUEEN = 0x0010, WKING = 0x0020,
+  BPAWN = 0x0040, BKNIGHT = 0x0080, BBISHOP = 0x0100, BROOK = 0x0200,
+  BQUEEN = 0x0400, BKING = 0x0800
+};
+enum : short {
+  M_WHITE = 0x003F, M_BLACK = 0x0FC0, M_PAWN = 0x0041, M_KING = 0x0820,
+  M_ROOKQUEEN = 0x0618, M_BISHOPQUEEN = 0x0514, M_KNIGHT = 0x0082
+};
+const short OFFBOARD = (short)0x8000;
+
+// Move flags; the promotion piece sits in the low three bits.
+enum : short {
+  F_PROMO = 0x0007, F_EP = 0x0008, F_CASTLE = 0x0020, F_CAPTURE = 0x0040,
+  F_PAWN = 0x0080, F_IRREVERSIBLE = 0x00E8
+};
+const unsigned char NO_MOVE = 255;   // from-square of "no move"
+const unsigned char NULL_MOVE = 10;  // from-square of the null move (a pass)
+
+// Room the callers give the generator: quiet and tactical moves.
+const int MAX_QUIET = 250;
+const int MAX_TACTICAL = 50;
+const int GAME_HIST_SIZE = 1000;
+
+struct Move_t {
+  uint8_t from;
+  uint8_t to;
+  int16_t flags;
+};
+
+// One position left by a played move.
+struct GameHistory {
+  Move_t move;
+  long long key;  // posKey before the move
+  short captured;
+  char color;
+  char castling;
+  char epFile;
+};
+
+// The pointer to square a8 inside the object's own boardArray.  It keeps its
+// distance to its own address, so a copied object points into its own cells.
+class CellPtr {
+ public:
+  CellPtr() : p_(nullptr) {}
+  CellPtr(const CellPtr& o) { p_ = Relocate(o); }
+  CellPtr& operator=(const CellPtr& o) {
+    p_ = Relocate(o);
+    return *this;
+  }
+  CellPtr& operator=(int16_t* p) {
+    p_ = p;
+    return *this;
+  }
+  operator int16_t*() const { return p_; }
+
+ private:
+  int16_t* Relocate(const CellPtr& o) const {
+    if (!o.p_) return nullptr;
+    intptr_t d = reinterpret_cast<intptr_t>(o.p_) - reinterpret_cast<intptr_t>(&o);
+    return reinterpret_cast<int16_t*>(reinterpret_cast<intptr_t>(this) + d);
+  }
+  int16_t* p_;
+};
+
+class Orvane {
+ public:
+  const unsigned char* pieceIndex;
+  ParStack<LocalVariables>* stack;
+  Communicator* comm;
+  ChessMaster* master;
+  ChessWorker* worker;
+  int16_t boardArray[192];
+  CellPtr board;  // cell 33 of boardArray (square a8)
+  char epFile;    // file letter 'a'..'h' after a double step, else 0
+  char castling;  // 1 K, 2 Q, 4 k, 8 q
+  char color;     // side to move: 1 white, 0 black
+  GameHistory searchHist[50];
+  int searchHistCnt;
+  GameHistory* gameHist;
+  int gameHistCnt;
+  unsigned long long posKey;
+  unsigned long long pawnKey;
+  unsigned int matSig;
+  unsigned char pieceList[13][12];
+  signed char pieceCnt[13];
+  Move_t pvTable[230];  // triangular; row 0 is the principal line
+
+  // ---- search: step-wise and recursive alpha-beta, ordering ----
+  // At and below this remaining depth a frame hands its subtree to Alphabeta.
+  short stepThreshold = 3;
+  int searchId = 0;  // search this job belongs to (stop messages match it)
+
+  // Table move to the front of the list; the other arguments are unused.
+  virtual int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth,
+                        int alpha, int beta);
+  // Advances the top frame of the stack by one phase.
+  virtual int AlphabetaStep(ParStack<LocalVariables>* stack, Hashtable* table);
+  // Recursive search of the last plies; *bestOut gets the best move found
+  // (left alone when there is none).
+  virtual short Alphabeta(short alpha, short beta, short depth, short ply, Move_t* lastMove,
+                          char color, char nodeType, long long* nodeCounter, int extOpponent,
+                          int extMover, Move_t* bestOut, Hashtable* table);
+  short AlphabetaRec(short alpha, short beta, short depth, short ply, char color,
+                     char nodeType, Move_t* bestOut, Hashtable* table);
+
+  static int NodeType(int type, int notFirst);
+  static int ComputeVIndex(int p) { return 20 * p - p * (p - 1) / 2 + 20; }
+  void AddVar(short p, Move_t* m);
+  void VarImproved(short p);
+  void InsertKiller(int ply, Move_t* m);
+  static void InsertHistory(long long amount, Move_t* m);
+  static void ClearHistory();
+  static void ClearKillers();
+  static void MergeMoves(Move_t* a, int* na, Move_t* b, int* nb);
+  static int IsLegalMove(Move_t* a, int* na, Move_t* b, int* nb, Move_t* m);
+  static void NodeCounting(char type, long long* counter);
+  static int ComputeNodeID();
+  static int ProblemOnTour(LocalVariables* f);
+  // ---- end search ----
+
+  virtual short Eval(short alpha, short beta, char color);
+  virtual void GuestSetup() {}
+  virtual void GuestDoMove(Move_t*, char, char, char) {}
+  virtual void GuestUndoMove(Move_t*, short, char, char, char) {}
+
+  Orvane();
+  // Re-points pieceIndex and board (after a raw copy of the object).
+  void InitBasics();
+
+  // --- board.cpp: move text, principal line, counters, printers ---
+  static char* Move2Str(const Move_t* m);
+  void ClearPVLine() { pvTable[0].from = NO_MOVE; }
+  bool PVLineIsEmpty() const { return pvTable[0].from == NO_MOVE; }
+  int CntPVLine();
+  char* PVline2Str();
+  static void ClearNodes();
+  static long long GetNodes();
+  static void PrintNodeCnt();
+  static void PrintTypeCnt();
+  void PrintBoard();
+  int Board2Str(char* dst);
+  static void PrintMove(const Move_t* m);
+  void PrintPV();
+  int PV2Str(char* dst);  // appends; returns the number of characters added
+  void PrintSHV();
+  int SHV2Str(char* dst);  // returns the length written
+
+  // --- setup.cpp ---
+  // Each returns 1 on success.  A refused FEN or move list prints one
+  // "info string ..." line, returns 0 and leaves the object as it was.
+  int SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
+                 ParStack<LocalVariables>* stack, const char* moves, GameHistory* hist);
+  int SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
+                 ParStack<LocalVariables>* stack, const char* fen, const char* moves,
+                 GameHistory* hist);
+  int SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
+                 ParStack<LocalVariables>* stack, const int16_t* cells, char epFile, char color,
+                 char castling, const unsigned char lists[13][12], const signed char counts[13],
+                 GameHistory* hist, int histCnt, long long posKey, long long pawnKey,
+                 int matSig);
+  unsigned char* FindPiece(char type, unsigned char square);
+  // Keys from scratch, from the piece lists.
+  void ComputeKeys(unsigned long long* pos, unsigned long long* pawn, unsigned int* sig) const;
+
+  // --- movegen.cpp ---
+  // list1 needs room for MAX_QUIET moves, list2 for MAX_TACTICAL.
+  void GenerateMoves(Move_t* list1, Move_t* list2, char color, int* count1, int* count2);
+  void PawnMoves(Move_t* list1, Move_t* list2, unsigned char sq, char color, int* count1,
+                 int* count2);
+  void KnightMoves(Move_t* list1, Move_t* list2, unsigned char sq, char color, int* count1,
+                   int* count2);
+  void BishopMoves(Move_t* list1, Move_t* list2, unsigned char sq, char color, int* count1,
+                   int* count2);
+  void RookMoves(Move_t* list1, Move_t* list2, unsigned char sq, char color, int* count1,
+                 int* count2);
+  void KingMoves(Move_t* list1, Move_t* list2, unsigned char sq, char color, int* count1,
+                 int* count2);
+  void ExtractLegalMoves(Move_t* list1, Move_t* list2, char color, int* count1, int* count2);
+
+  // --- attack.cpp ---
+  // Code of a piece of the side opposite to color attacking sq, else 0.
+  short FieldIsAttacked(unsigned char sq, char color);
+  int connected(unsigned char target, unsigned char from, short code);
+
+  // --- makemove.cpp ---
+  void DoMove(Move_t* move, short* captured, char* castling, char* epFile, char color,
+              char guest);
+  void UndoMove(Move_t* move, short captured, char* epFile, char oldEpFile, char* castling,
+                char oldCastling, char color, char guest);
+
+  // --- eval.cpp ---
+  int Draw(long long key, char castling, char epFile, char color);
+
+  // --- perft.cpp ---
+  long long Perft(int depth);  // leaves of the legal move tree
+  void PerftDivide(int depth);  // per root move, then "Nodes searched: N"
+};
+
+class Merrow : public Orvane {};
+
+// Piece code -> type (0 empty, 1..12).
+extern const unsigned char (&StaticPieceIndex)[2049];
+extern const char* const c2s[13];
+extern const int16_t (&StdBoard)[192];
+extern const int16_t (&EmptyBoard)[192];
+extern const int mat[13];
+
+// Key tables (random.cpp).
+extern const unsigned long long (&Hconst)[13][192];
+extern const unsigned int (&MSconst)[13][12];
+// The k-th output of the key generator (k counted from 0; the first 5148).
+unsigned int KeyRandom(int k);
+
+// Direction between two squares, indexed by target - from + 144.
+extern const unsigned char (&interfere)[288];
+
+// Node counters (board.cpp); the search increments them.
+extern long long nodes, t1_n, t2_n, t3_n, t4_n, t5_n;
+// Calls of GenerateMoves so far (only counted; pawn moves are always made).
+extern int no_pawn_move;
+
+extern char mvstr[16];
+extern char pvstr[160];
+
+struct MStabEntry {
+  unsigned int sig;
+  int score;
+};
+extern MStabEntry MStab[1024];

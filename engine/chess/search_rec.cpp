@@ -1,0 +1,99 @@
+// Recursive alpha-beta for the last plies of the tree, with a capture-only
+// quiescence search at depth 0 and below.  Runs inside one step of the
+// step-wise search; no allocation, one table store per node at most.
+#include "hash.h"
+#include "orvane.h"
+
+extern int NODE_ID;
+
+short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
+                        char nodeType, long long*, int, int, Move_t* bestOut,
+                        Hashtable* table) {
+  // The subtree's best move goes out only from this outermost call, so the
+  // caller can store it as its table move; inner nodes keep theirs local.
+  Move_t scratch;
+  if (!bestOut) bestOut = &scratch;
+  return AlphabetaRec(alpha, beta, depth, ply, color, nodeType, bestOut, table);
+}
+
+short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char color,
+                           char nodeType, Move_t* bestOut, Hashtable* table) {
+  ++NODE_ID;
+  short best = -15000;
+  Move_t bestMove;
+  bestMove.from = NO_MOVE;
+  bestMove.to = 0;
+  bestMove.flags = 0;
+  short lower = alpha;
+  short upper = beta;
+
+  const unsigned char king = color ? pieceList[6][0] : pieceList[12][0];
+  const short inCheck = FieldIsAttacked(king, color);
+  if (inCheck) ++depth;
+
+  if (depth <= 0) {
+    const short e = Eval(alpha, beta, color);
+    if (e >= -15000) {
+      best = e;
+      if (e >= beta) return beta;
+    }
+  }
+
+  // Tactical moves first, then quiet ones, each in generation order.
+  Move_t buf[MAX_TACTICAL + MAX_QUIET];
+  Move_t caps[MAX_TACTICAL];
+  Move_t* const quiet = buf + MAX_TACTICAL;
+  int nQuiet = 0, nCaps = 0;
+  GenerateMoves(quiet, caps, color, &nQuiet, &nCaps);
+  if (nCaps > 0 && (board[caps[0].to] & M_KING)) return 15000;
+  Move_t* list = quiet - nCaps;
+  for (int i = 0; i < nCaps; ++i) list[i] = caps[i];
+  const int n = nCaps + nQuiet;
+
+  const bool pv = depth > 0 && ply <= 18;
+  const int vIndex = pv ? ComputeVIndex(ply) : 0;
+  int legal = 0;
+  Move_t childBest;
+  for (int i = 0; i < n; ++i) {
+    Move_t* m = &list[i];
+    if (pv) {
+      pvTable[vIndex] = *m;
+      pvTable[vIndex + 1].from = NO_MOVE;
+    } else if (depth <= 0 && !(m->flags & F_CAPTURE)) {
+      break;
+    }
+    const char savedCastling = castling;
+    const char savedEp = epFile;
+    short undo;
+    DoMove(m, &undo, &castling, &epFile, color, 1);
+    const char t = static_cast<char>(NodeType(nodeType, i != 0));
+    short v = -AlphabetaRec(-upper, -lower, depth - 1, ply + 1, 1 - color, t, &childBest, table);
+    if (v >= -14999) ++legal;
+    if (v > lower && v < beta && i > 0)
+      v = -AlphabetaRec(-beta, -v, depth - 1, ply + 1, 1 - color, t, &childBest, table);
+    UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
+    if (v > lower) lower = v;
+    upper = lower + 1;
+    if (v > best) {
+      if (pv) VarImproved(ply);
+      best = v;
+      bestMove = *m;
+      if (v >= beta) {
+        InsertKiller(ply, &bestMove);
+        table->PushHash(&bestMove, 2, beta, depth, 0, posKey, castling, epFile, color);
+        *bestOut = bestMove;
+        return v;
+      }
+    }
+  }
+
+  if (legal == 0 && depth > 0) return inCheck ? ply - 7168 : 0;
+
+  if (bestMove.from != NO_MOVE) {
+    InsertKiller(ply, &bestMove);
+    table->PushHash(&bestMove, best <= alpha ? 3 : 1, best, depth, 0, posKey, castling, epFile,
+                    color);
+    *bestOut = bestMove;
+  }
+  return best;
+}

@@ -1,0 +1,304 @@
+// Step-wise alpha-beta: negamax with scout re-searches, table, null move,
+// check extension and mate-distance pruning, as a resumable state machine
+// over the job's frame stack.  Each call advances the top frame by one
+// phase, so the caller can serve the console and messages between calls.
+#include <cstdio>
+
+#include "chessmaster.h"
+#include "hash.h"
+#include "localvariables.h"
+#include "orvane.h"
+
+extern int NODE_ID;
+
+namespace {
+
+const short kNoValue = -15000;
+const short kKingTaken = 15000;
+const short kMate = 7168;
+
+inline bool IsNull(const Move_t* m) { return m->from == NULL_MOVE; }
+
+// Fields of a fresh child that the step sets; the rest the child fills in
+// when it is entered.
+inline LocalVariables* NewChild(LocalVariables* f, short alpha, short beta, short depth,
+                                char nodeType, Move_t* lastMove, short lastCapture,
+                                long long* nodeCounter, int extOpponent) {
+  LocalVariables* c = new LocalVariables;
+  c->state = ST_NEW;
+  c->alpha = alpha;
+  c->beta = beta;
+  c->depth = depth;
+  c->ply = static_cast<short>(f->ply + 1);
+  c->color = static_cast<char>(1 - f->color);
+  c->nodeType = nodeType;
+  c->lastMove = lastMove;
+  c->lastCapture = lastCapture;
+  c->nodeCounter = nodeCounter;
+  c->valueOut = &f->childValue;
+  c->bestOut = &f->childBest;
+  c->parentFlags = f->nodeFlags;
+  c->grandFlags = f->parentFlags;
+  c->extMover = f->extOpponent;
+  c->extOpponent = extOpponent;
+  c->hashMove.from = NO_MOVE;
+  c->hashMove.to = 0;
+  c->hashMove.flags = 0;
+  c->extMove = c->hashMove;
+  c->nodeFlags = 0;
+  c->hashFlag = 0;
+  c->extFlag = 0;
+  c->nullMove.from = NULL_MOVE;
+  c->nullMove.to = 0;
+  c->nullMove.flags = 0;
+  c->extActive = 0;
+  c->extAmount = 0;
+  return c;
+}
+
+}  // namespace
+
+int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
+  LocalVariables* f = st->GetLstStEl();
+  short value = 0;
+  Move_t* mv;
+
+  switch (f->state) {
+    case ST_CHILD:
+      goto child_reported;
+    case ST_RESEARCH:
+      goto research_reported;
+    case ST_NULL:
+      goto null_reported;
+    case ST_EXPANDED:
+      goto deciding;
+    case ST_WAIT:
+      goto list_end;
+    default:
+      break;
+  }
+
+  // 1. Entering the node.
+  f->nMoves = 0;
+  f->nCaptures = 0;
+  f->ownNodes = 0;
+  f->alpha0 = f->alpha;
+  f->beta0 = f->beta;
+  f->key = static_cast<long long>(posKey);
+  NodeCounting(f->nodeType, f->nodeCounter);
+  if (f->ply - kMate >= f->beta) {
+    value = static_cast<short>(f->ply - kMate);
+    goto report;
+  }
+  if (f->ply > 0 && Draw(f->key, castling, epFile, f->color)) {
+    value = 0;
+    goto report;
+  }
+  if (FieldIsAttacked(f->color ? pieceList[6][0] : pieceList[12][0], f->color))
+    f->nodeFlags |= 0x01;
+  // Reached by a null move.  The root also names a null move as its last
+  // move; keep its check bit so a mated root scores as mate, not stalemate.
+  if (IsNull(f->lastMove)) f->nodeFlags = static_cast<char>(0x40 | (f->nodeFlags & 0x01));
+  if (f->nodeFlags & 0x01) ++f->depth;
+  f->tryNull = (f->alpha == f->beta - 1 && !(f->nodeFlags & 0x01) && !IsNull(f->lastMove));
+  f->best = kNoValue;
+  f->curAlpha = f->alpha;
+  f->curBound = f->beta;
+  f->nodeId = NODE_ID++;
+
+  if (f->ply > 0 && (f->depth <= stepThreshold || f->depth <= 0 || f->ply > 47)) {
+    // 2. The whole subtree in one go.
+    const short v = Alphabeta(f->alpha, f->beta, f->depth, f->ply, f->lastMove, f->color,
+                              f->nodeType, f->nodeCounter, f->extOpponent, f->extMover,
+                              &f->hashMove, table);
+    f->childValue = v;
+    if (f->hashMove.from != NO_MOVE && f->hashMove.from != f->hashMove.to && v > f->alpha) {
+      *f->bestOut = f->hashMove;
+      if (v >= f->beta)
+        table->PushHash(f->bestOut, 2, f->beta, f->depth, 1, posKey, castling, epFile, f->color);
+      else
+        table->PushHash(f->bestOut, 1, v, f->depth, 1, posKey, castling, epFile, f->color);
+      InsertKiller(f->ply, &f->hashMove);
+      InsertHistory(f->depth, &f->hashMove);
+    }
+    value = v;
+    goto report;
+  }
+
+  // 3. Probing and generating.
+  table->SendQuery(static_cast<long long>(posKey), castling, epFile, f->color, 1, f->nodeId,
+                   &f->hashValue, &f->hashDepth, &f->hashFlag, &f->hashMove, &f->extFlag,
+                   &f->extMove, &f->extValue, f->depth);
+  GenerateMoves(f->moves, f->captures, f->color, &f->nMoves, &f->nCaptures);
+  if (f->nCaptures > 0 && (board[f->captures[0].to] & M_KING)) {
+    // The previous move left a king en prise; nothing here was searched.
+    f->nMoves = 0;
+    f->nCaptures = 0;
+    value = kKingTaken;
+    goto report;
+  }
+  {
+    const int n = f->nMoves + f->nCaptures;
+    for (int i = 0; i < n; ++i) {
+      f->moveNodes[i] = 0;
+      f->remoteId[i] = 0;
+    }
+  }
+  f->state = ST_EXPANDED;
+  return 0;
+
+deciding:
+  // 4. Table cut-off, null move or the move loop.
+  if (f->hashFlag != 0 && f->hashDepth >= f->depth && f->ply > 0 &&
+      (f->hashFlag == 1 || (f->hashFlag == 2 && f->hashValue >= f->beta) ||
+       (f->hashFlag == 3 && f->hashValue <= f->alpha))) {
+    InsertKiller(f->ply, &f->hashMove);
+    value = f->hashValue;
+    goto report;
+  }
+  if (f->hashFlag != 0 && f->hashDepth >= f->depth - 3 &&
+      (f->hashFlag == 1 || f->hashFlag == 3) && f->hashValue <= f->alpha)
+    f->tryNull = 0;
+  if (f->tryNull) {
+    // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
+    f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));
+    f->best = kNoValue;
+    f->savedCastling = castling;
+    f->savedEp = epFile;
+    f->currentMove = f->nullMove;
+    epFile = 0;
+    DoMove(&f->nullMove, &f->undo, &castling, &epFile, f->color, 1);
+    f->state = ST_NULL;
+    st->Push(NewChild(f, static_cast<short>(-f->beta), static_cast<short>(1 - f->beta),
+                      f->nullDepth, 5, &f->nullMove, 0, &f->ownNodes, f->extMover));
+    return 0;
+  }
+  goto expansion;
+
+null_reported:
+  epFile = f->savedEp;
+  UndoMove(&f->nullMove, f->undo, &epFile, f->savedEp, &castling, f->savedCastling, f->color, 1);
+  if (f->childValue >= f->beta) {
+    value = f->childValue;
+    goto report;
+  }
+
+expansion:
+  // 6. The move list: tactical moves first, then the table move to the front.
+  if (f->ply == 0) ExtractLegalMoves(f->moves, f->captures, f->color, &f->nMoves, &f->nCaptures);
+  MergeMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
+  SortMoves(f->moves, &f->nMoves, &f->hashMove, f->ply, f->depth, f->alpha, f->beta);
+  f->best = kNoValue;
+  f->legal = 0;
+  f->current = 0;
+  f->moveList = f->moves;
+  f->curAlpha = f->alpha;
+  f->curBound = f->beta;
+  if (f->nMoves <= 0) goto list_end;
+
+move_loop:
+  // 7. Next local move.
+  if (f->remoteId[0] != 0 || (f->nMoves > 1 && f->remoteId[1] != 0)) {
+    std::fputs("illegal remote work\n", stdout);
+    std::fflush(stdout);
+  }
+  while (f->remoteId[f->current] != 0) {
+    if (++f->current >= f->nMoves) goto list_end;
+  }
+  mv = &f->moveList[f->current];
+  if (f->ply <= 18) AddVar(f->ply, mv);
+  f->savedCastling = castling;
+  f->savedEp = epFile;
+  f->currentMove = *mv;
+  DoMove(mv, &f->undo, &castling, &epFile, f->color, 1);
+  f->state = ST_CHILD;
+  {
+    int extOpp = f->extMover;
+    if (f->extActive != 0 && f->extMove.from == f->currentMove.from &&
+        f->extMove.to == f->currentMove.to)
+      extOpp += f->extAmount;
+    st->Push(NewChild(f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),
+                      static_cast<short>(f->depth - 1),
+                      static_cast<char>(NodeType(f->nodeType, f->current != 0)), mv, f->undo,
+                      &f->moveNodes[f->current], extOpp));
+  }
+  return 0;
+
+child_reported:
+  // 8. A child has reported.
+  if (f->childValue > f->curAlpha && f->childValue < f->beta && f->current > 0) {
+    // The scout search failed high inside the window: search again, fully.
+    f->state = ST_RESEARCH;
+    mv = &f->moveList[f->current];
+    int extOpp = f->extMover;
+    if (f->extActive != 0 && f->extMove.from == mv->from && f->extMove.to == mv->to)
+      extOpp += f->extAmount;
+    st->Push(NewChild(f, static_cast<short>(-f->beta), static_cast<short>(-f->childValue),
+                      static_cast<short>(f->depth - 1),
+                      static_cast<char>(NodeType(f->nodeType, 1)), mv, f->undo,
+                      &f->moveNodes[f->current], extOpp));
+    return 0;
+  }
+
+research_reported:
+  mv = &f->moveList[f->current];
+  UndoMove(mv, f->undo, &epFile, f->savedEp, &castling, f->savedCastling, f->color, 1);
+  if (f->childValue > kNoValue) ++f->legal;
+  if (f->childValue > f->best) {
+    if (f->ply <= 18) VarImproved(f->ply);
+    *f->bestOut = *mv;
+    f->best = f->childValue;
+    f->bestNodes = f->moveNodes[f->current];
+    if (f->childValue >= f->beta) {
+      // 11. Fail high: lower bound, stored with the value beta.
+      table->PushHash(f->bestOut, 2, f->beta, f->depth, 1, posKey, castling, epFile, f->color);
+      if (f->extAmount > 0)
+        table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut,
+                       f->nodeFlags);
+      InsertKiller(f->ply, mv);
+      InsertHistory(f->bestNodes, mv);
+      value = f->best;
+      goto report;
+    }
+  }
+  if (f->best > f->curAlpha) f->curAlpha = f->best;
+  f->curBound = static_cast<short>(f->curAlpha + 1);
+  if (++f->current < f->nMoves) goto move_loop;
+
+list_end:
+  // 10. End of the move list.
+  f->state = ST_WAIT;
+  if (ProblemOnTour(f)) return 0;
+  if (f->legal == 0) {
+    value = (f->nodeFlags & 0x01) ? static_cast<short>(f->ply - kMate) : 0;
+    goto report;
+  }
+  table->PushHash(f->bestOut, f->best <= f->alpha ? 3 : 1, f->best, f->depth, 1, posKey,
+                  castling, epFile, f->color);
+  if (f->best > f->alpha) {
+    if (f->extAmount > 0)
+      table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut, f->nodeFlags);
+    InsertKiller(f->ply, f->bestOut);
+    InsertHistory(f->bestNodes, f->bestOut);
+  }
+  value = f->best;
+
+report:
+  // 12. Report to the parent and leave the stack.
+  *f->valueOut = static_cast<short>(-value);
+  st->Pop();
+  {
+    long long sum = f->ownNodes;
+    for (int i = 0; i < f->nMoves; ++i) sum += f->moveNodes[i];
+    *f->nodeCounter += sum;
+    if (f->ply == 0)
+      for (int i = 0; i < f->nMoves; ++i) f->nodeCounter[i] = f->moveNodes[i];
+  }
+  if (worker) {
+    // A worker's frames never hold remote moves until work can be handed on.
+  } else if (master) {
+    master->Deliver(f, comm, searchId);
+  }
+  delete f;
+  return 0;
+}

@@ -1,0 +1,104 @@
+// The chess master: UCI front end and root search control of orvane.
+// Every piece of its chess state is module-level (declared below) so that the
+// search code and the message handlers reach it without going through the
+// role object.
+#pragma once
+
+#include <sys/time.h>
+
+#include "chessjob.h"
+#include "hash.h"
+#include "localvariables.h"
+#include "master.h"
+#include "orvane.h"
+
+class ChessMaster : public Master {
+ public:
+  int Ping(Communicator::Message* m) override;
+  int Echo(Communicator::Message* m) override;
+  int UserCommando(Communicator* comm, char* line) override;
+  void DoStep(Communicator* comm) override;
+  int Busy() override;
+
+  // Cancels remote work of a frame that is being popped; with a single
+  // participant no move is ever held elsewhere, so nothing is sent.
+  void Deliver(LocalVariables* frame, Communicator* comm, int searchId);
+
+  // Copies the next token of text into token (at most kTokenMax characters
+  // and the terminator) and returns the position behind its delimiter.
+  // *tooLong, when given, tells whether the token was cut.
+  static char* GetToken(char* token, char* text, int* tooLong = nullptr);
+
+  // Widening step of a failed aspiration window [a, b].
+  static short GetFLalpha(short a, short b);
+  static short GetFHbeta(short a, short b);
+
+  // Window arithmetic after an iteration with White-view score R: returns
+  // 0 for a completed iteration, 1 for a fail high, 2 for a fail low, and
+  // updates alpha, beta and se_fail as a re-search needs them.
+  static int ClassifyAndWiden(short R, int whiteToMove);
+
+  // Node count text of the statistics line (999999, 1000000, 1234567...).
+  static const char* NodeText(long long n);
+
+  static const int kTokenMax = 219;
+  static const int kMoveListMax = 3999;
+
+ private:
+  void StartSearch(Communicator* comm, int testgo);
+  void EndSearchSilently(Communicator* comm);
+  void StopSearch(Communicator* comm, ChessJob* job, int quiet);
+  void PushRootFrame(ChessJob* job);
+  void PrintBestMove(ChessJob* job);
+  void PrintStatistics(Communicator* comm, Communicator::Message* m);
+  void EnsureTable(Communicator* comm);
+  void CmdIsReady(Communicator* comm);
+  void CmdPosition(Communicator* comm, char* line, char* rest);
+  void CmdGo(Communicator* comm, char* rest);
+  void CmdTestGo(Communicator* comm, char* rest);
+  void CmdMove(char* rest);
+  void CmdNew(Communicator* comm, char* rest);
+  void CmdPrint(Communicator* comm, char* rest);
+  void CmdBench(Communicator* comm, char* rest);
+  void ReleaseJob(ChessJob* job);
+};
+
+// Module-level state of the chess master (times in milliseconds).
+extern int se_movetime;
+extern int se_wtime;
+extern int se_btime;
+extern int se_movestogo;
+extern int set_depth;
+extern int se_depth;
+extern int se_winc, se_binc;
+extern int se_nodes;
+extern int se_stop;
+extern int se_online;
+extern int se_fail;
+extern int pondering;
+extern int UCI_mode;
+extern int debug_mode;
+extern short alpha, beta;
+extern short result;
+extern int fixed_result;
+extern int IterationCounter;
+extern int RootJobID;
+extern int WaitForISREADYMessages, WaitForORACLEMessages;
+extern Hashtable* H;
+extern Job_Container jobs;
+extern ChessJob hyd;
+extern GameHistory GamHist[1000];
+extern Move_t RootMoves[250], RootXMoves[50];
+extern int CntRootMoves, CntRootXMoves, CntLegalRootMoves;
+extern long long RootNodeCnt[300];
+extern Move_t prevMov;
+extern Move_t bRMv;
+
+// Resets the per-search bookkeeping of the root control.
+void SearchStarted();
+
+// Sets the game position to the start position unless one was given.
+void EnsurePosition(Communicator* comm, ChessMaster* master);
+
+// Sends a message without payload.
+void SendCode(Communicator* comm, int code, int receiver, int info1 = 0, int info2 = 0);

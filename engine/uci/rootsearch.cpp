@@ -1,0 +1,338 @@
+// Root search control: iterative deepening with aspiration windows, the
+// search output, the stop path and the best-move line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "chessmaster.h"
+
+namespace {
+
+char nodeText[32];
+long long mystats;
+// Iterations completed by the running search; the score line of a stop
+// repeats the last one, so none is printed before the first.
+int iterationsDone = 0;
+
+short Clamp(int v) {
+  if (v < -15000) return -15000;
+  if (v > 15000) return 15000;
+  return static_cast<short>(v);
+}
+
+// Looks m up among the legal moves of the job's position (the generator's
+// own record, so the flags are right); null when it is not legal there.
+bool FindLegal(ChessJob* job, const Move_t& m, Move_t* out) {
+  static Move_t quiet[250], tactical[50];
+  int nq = 0, nt = 0;
+  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
+  job->ExtractLegalMoves(quiet, tactical, job->color, &nq, &nt);
+  for (int i = 0; i < nt + nq; ++i) {
+    const Move_t& c = i < nt ? tactical[i] : quiet[i - nt];
+    if (c.from == m.from && c.to == m.to && (c.flags & 7) == (m.flags & 7)) {
+      if (out) *out = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FirstLegal(ChessJob* job, Move_t* out) {
+  static Move_t quiet[250], tactical[50];
+  int nq = 0, nt = 0;
+  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
+  job->ExtractLegalMoves(quiet, tactical, job->color, &nq, &nt);
+  if (nt > 0) {
+    *out = tactical[0];
+    return true;
+  }
+  if (nq > 0) {
+    *out = quiet[0];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SearchStarted() { iterationsDone = 0; }
+
+int ChessMaster::Busy() { return se_online; }
+
+short ChessMaster::GetFLalpha(short a, short b) {
+  int w = b - a;
+  if (w <= 64) return 128;
+  if (w <= 192) return 576;
+  return 2000;
+}
+
+short ChessMaster::GetFHbeta(short a, short b) { return GetFLalpha(a, b); }
+
+int ChessMaster::ClassifyAndWiden(short R, int whiteToMove) {
+  bool failLow = whiteToMove ? R <= alpha : R >= beta;
+  bool failHigh = whiteToMove ? R >= beta : R <= alpha;
+  // After a fail-high re-search a fail low is taken as the final answer.
+  if (failLow && se_fail == 1) return 0;
+  if (!failLow && !failHigh) return 0;
+  int v = whiteToMove ? R : -R;  // the mover's score
+  int lower, upper;
+  if (failLow) {
+    int w = GetFLalpha(alpha, beta);
+    upper = v + 1;
+    lower = v + 1 - w;
+    if (lower < -15000) lower = -15000;
+    se_fail = 2;
+  } else {
+    int w = GetFHbeta(alpha, beta);
+    lower = v - 1;
+    upper = v - 1 + w;
+    if (upper > 15000) upper = 15000;
+    se_fail = 1;
+  }
+  if (whiteToMove) {
+    alpha = Clamp(lower);
+    beta = Clamp(upper);
+  } else {
+    alpha = Clamp(-upper);
+    beta = Clamp(-lower);
+  }
+  return failLow ? 2 : 1;
+}
+
+const char* ChessMaster::NodeText(long long n) {
+  long long q = n / 1000000, r = n % 1000000;
+  if (q <= 0) {
+    std::snprintf(nodeText, sizeof nodeText, "%lld", r);
+  } else {
+    std::snprintf(nodeText, sizeof nodeText, "%lld%6lld", q, r);
+    for (char* p = nodeText; *p; ++p)
+      if (*p == ' ') *p = '0';
+  }
+  return nodeText;
+}
+
+int ChessMaster::Ping(Communicator::Message* m) {
+  m->length = 8;
+  mystats = hyd.GetNodes();
+  m->data = reinterpret_cast<char*>(&mystats);
+  return 0;
+}
+
+int ChessMaster::Echo(Communicator::Message* m) {
+  long long n = 0;
+  if (m->data && m->length >= 8) std::memcpy(&n, m->data, sizeof n);
+  long t = GetElapsedTime();
+  long long rate = t > 1000 ? n / (t / 1000) : 0;
+  std::printf("info nodes %s nps %ld\n", NodeText(n), static_cast<long>(static_cast<int>(rate)));
+  std::fflush(stdout);
+  return 0;
+}
+
+void ChessMaster::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
+  if (!(f->state & ST_MASK_ENTERED)) return;
+  for (int i = 0; i < f->nMoves + f->nCaptures && i < 300; ++i) {
+    int id = f->remoteId[i];
+    if (id != 0 && id != -1) SendCode(comm, 0xe000, f->remoteOwner[i], id, searchId);
+  }
+}
+
+void ChessMaster::PrintStatistics(Communicator* comm, Communicator::Message* m) {
+  m->code = 300;
+  m->receiver = 1;
+  m->sender = 0;
+  Ping(m);
+  if (comm->GetN() <= 1)
+    Echo(m);
+  else
+    comm->Send(m);
+}
+
+void ChessMaster::PushRootFrame(ChessJob* job) {
+  std::memset(RootNodeCnt, 0, sizeof RootNodeCnt);
+  job->searchId = IterationCounter;
+  hyd.searchId = IterationCounter;
+  IterationCounter++;
+  LocalVariables* f = new LocalVariables;
+  if (job->color == 1) {
+    f->alpha = alpha;
+    f->beta = beta;
+  } else {
+    f->alpha = static_cast<short>(-beta);
+    f->beta = static_cast<short>(-alpha);
+  }
+  f->depth = static_cast<short>(se_depth);
+  f->ply = 0;
+  f->nodeType = 1;
+  f->nodeCounter = RootNodeCnt;
+  f->lastMove = &prevMov;
+  f->lastCapture = 0;
+  f->color = job->color;
+  f->nullMove.from = 10;
+  f->nullMove.to = 0;
+  f->nullMove.flags = 0;
+  f->bestOut = &bRMv;
+  f->valueOut = &result;
+  f->hashMove.from = 255;
+  f->hashMove.to = 0;
+  f->hashMove.flags = 0;
+  f->extMove = f->hashMove;
+  f->hashFlag = 0;
+  f->extFlag = 0;
+  f->nodeFlags = 0;
+  f->parentFlags = 0;
+  f->grandFlags = 0;
+  f->extAmount = 0;
+  f->extActive = 0;
+  f->extMover = 0;
+  f->extOpponent = 0;
+  f->state = ST_NEW;
+  job->frames.Push(f);
+}
+
+void ChessMaster::ReleaseJob(ChessJob* job) {
+  jobs.Release_Job(job);
+  // ChessJob's destructor is not virtual; the object is exactly a ChessJob.
+  job->~ChessJob();
+  ChessJob::operator delete(job, sizeof(ChessJob));
+}
+
+// Best-move line for a job whose board stands at the root again.  Every
+// "go" is answered: without a legal move in the variation the first legal
+// root move is given, and "0000" when the side to move has none.
+void ChessMaster::PrintBestMove(ChessJob* job) {
+  Move_t best, ponder;
+  int n = job->CntPVLine();
+  char text[16];
+  if (n > 0 && FindLegal(job, job->pvTable[0], &best)) {
+    std::snprintf(text, sizeof text, "%s", job->Move2Str(&best));
+    bool havePonder = false;
+    if (n >= 2) {
+      short captured = 0;
+      char castling = job->castling, ep = job->epFile, color = job->color;
+      job->DoMove(&best, &captured, &job->castling, &job->epFile, color, 0);
+      job->color = static_cast<char>(1 - color);
+      havePonder = FindLegal(job, job->pvTable[1], &ponder);
+      job->color = color;
+      job->UndoMove(&best, captured, &job->epFile, ep, &job->castling, castling, color, 0);
+    }
+    std::printf("bestmove %s ", text);
+    if (havePonder)
+      std::printf("ponder %s\n", job->Move2Str(&ponder));
+    else
+      std::printf("\n");
+  } else if (FirstLegal(job, &best)) {
+    std::printf("bestmove %s\n", job->Move2Str(&best));
+  } else {
+    std::printf("bestmove 0000\n");
+  }
+  std::fflush(stdout);
+}
+
+void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
+  se_stop = 0;
+  // Take the board back to the root first, so the answer can be checked
+  // against the root position.
+  while (!job->frames.Empty()) {
+    LocalVariables* f = job->frames.Pop();
+    if (f->state & ST_NULL)
+      job->UndoMove(&f->nullMove, f->undo, &job->epFile, f->savedEp, &job->castling,
+                    f->savedCastling, f->color, 1);
+    else if (f->state & ST_MASK_ON_BOARD)
+      job->UndoMove(&f->currentMove, f->undo, &job->epFile, f->savedEp, &job->castling,
+                    f->savedCastling, f->color, 1);
+    if (f->state & ST_MASK_ENTERED) Deliver(f, comm, job->searchId);
+    delete f;
+  }
+  for (int i = job->searchHistCnt - 1; i >= 0; --i) {
+    GameHistory& h = job->searchHist[i];
+    job->color = h.color;
+    job->UndoMove(&h.move, h.captured, &job->epFile, h.epFile, &job->castling, h.castling,
+                  h.color, 1);
+  }
+  job->searchHistCnt = 0;
+
+  if (!quiet && job->identifier == RootJobID) {
+    static Communicator::Message statStop;
+    if (job->CntPVLine() > 0) {
+      PrintStatistics(comm, &statStop);
+      if (iterationsDone > 0) {
+        std::printf("info score cp %d depth %d time %ld pv %s\n", fixed_result, se_depth,
+                    static_cast<long>(GetElapsedTime()), job->PVline2Str());
+        std::fflush(stdout);
+      }
+    }
+    PrintBestMove(job);
+  }
+  ReleaseJob(job);
+}
+
+void ChessMaster::DoStep(Communicator* comm) {
+  if (!se_online) {
+    se_stop = 0;
+    return;
+  }
+  ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
+  if (!pondering && TimeOut()) se_stop = 1;
+  if (!job) {
+    SetAliveCheck(0, 0);
+    se_online = 0;
+    return;
+  }
+  if (se_stop) {
+    StopSearch(comm, job, 0);
+    return;
+  }
+  if (!job->frames.Empty()) {
+    do {
+      job->AlphabetaStep(&job->frames, H);
+    } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD));
+    return;
+  }
+  // The iteration has finished.
+  if (job->identifier != RootJobID) {
+    ReleaseJob(job);
+    return;
+  }
+  static Communicator::Message statIter;
+  PrintStatistics(comm, &statIter);
+
+  int white = job->color == 1;
+  short R = static_cast<short>(white ? -result : result);
+  result = R;
+  // Scores go out from the side to move's point of view, as GUIs read them.
+  int moverScore = white ? R : -R;
+  fixed_result = moverScore + 2;
+  std::printf("info score cp %d depth %d time %ld pv %s\n", fixed_result, se_depth,
+              static_cast<long>(GetElapsedTime()), job->PVline2Str());
+  std::fflush(stdout);
+
+  int kind = ClassifyAndWiden(R, white);
+  if (kind == 2) AddExtrTime(4, 1);
+  if (kind != 0) {
+    PushRootFrame(job);
+    return;
+  }
+
+  ++iterationsDone;
+  long long sum = 0;
+  for (int i = 0; i < CntLegalRootMoves && i < 300; ++i) sum += RootNodeCnt[i];
+  int further = StartFurtherIteration(CntLegalRootMoves, se_depth, 1, -R, -R,
+                                      job->CntPVLine() > 0 ? 1 : 0, sum, RootNodeCnt[0]);
+  if (se_depth <= 31)
+    se_depth++;
+  else
+    usleep(1000);  // deepest iteration again: keep the console responsive
+
+  if (further || pondering) {
+    alpha = Clamp(R - 32);
+    beta = Clamp(R + 32);
+    se_fail = 0;
+    PushRootFrame(job);
+    return;
+  }
+  PrintBestMove(job);
+  job->PrintTypeCnt();
+  job->PrintNodeCnt();
+  ReleaseJob(job);
+}

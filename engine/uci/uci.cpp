@@ -1,0 +1,374 @@
+// UCI command interpreter of the chess master.  It answers at once and never
+// waits for a search: "go" only sets the search up, DoStep runs it.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "chessmaster.h"
+
+namespace {
+
+// Set once a position has been given; before that "go" and the console
+// commands work on the start position.
+int positionSet = 0;
+
+// Scratch object for "position": a malformed FEN or move list is set up
+// here first, so that the game position survives bad input.
+ChessJob& Scratch() {
+  static ChessJob* scratch = new ChessJob;
+  return *scratch;
+}
+GameHistory scratchHist[1000];
+
+void Say(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// Decimal with optional sign; 0 when the token holds no number.  Values
+// beyond the int range are clamped.
+int ReadInt(const char* tok, int* value) {
+  const char* p = tok;
+  int neg = 0;
+  if (*p == '+' || *p == '-') neg = (*p++ == '-');
+  if (*p < '0' || *p > '9') return 0;
+  long long v = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (v < 10000000000LL) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  if (neg) v = -v;
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  *value = static_cast<int>(v);
+  return 1;
+}
+
+// Copies a set-up position into the game position and its history.
+void AdoptPosition(Communicator* comm, ChessMaster* master, ChessJob& from) {
+  std::memcpy(GamHist, scratchHist, sizeof(GameHistory) * from.gameHistCnt);
+  hyd.SetupBoard(comm, nullptr, master, hyd.stack, from.boardArray, from.epFile, from.color,
+                 from.castling, from.pieceList, from.pieceCnt, GamHist, from.gameHistCnt,
+                 from.posKey, from.pawnKey, from.matSig);
+  positionSet = 1;
+}
+
+}  // namespace
+
+void EnsurePosition(Communicator* comm, ChessMaster* master) {
+  if (positionSet) return;
+  ChessJob& s = Scratch();
+  if (s.SetupBoard(comm, nullptr, master, s.stack, "", scratchHist)) AdoptPosition(comm, master, s);
+  hyd.ClearNodes();
+}
+
+char* ChessMaster::GetToken(char* token, char* text, int* tooLong) {
+  int n = 0, cut = 0;
+  while (*text == ' ') ++text;
+  for (;;) {
+    char c = *text;
+    if (c == 0) break;
+    ++text;
+    // A carriage return ends a token too, so CR-LF input is understood.
+    if (c == '\n' || c == '\r' || c == ' ' || c == ',' || c == '.' || c == ';') break;
+    if (n < kTokenMax)
+      token[n++] = c;
+    else
+      cut = 1;
+  }
+  token[n] = 0;
+  if (tooLong) *tooLong = cut;
+  return text;
+}
+
+int ChessMaster::UserCommando(Communicator* comm, char* line) {
+  if (std::strcmp(line, "USER") == 0) Say("Userkommando!\n");
+  mefprint(0, "%s\n", line);
+
+  char tok[kTokenMax + 1];
+  int cut = 0;
+  char* rest = GetToken(tok, line, &cut);
+  if (cut) {
+    Say("info string command word too long, line ignored\n");
+    return 0;
+  }
+  if (std::strcmp(tok, "stop") == 0) {
+    se_stop = 1;
+  } else if (std::strcmp(tok, "ponderhit") == 0) {
+    pondering = 0;
+  } else if (std::strcmp(tok, "quit") == 0) {
+    return 1;
+  } else if (std::strcmp(tok, "TESTGO") == 0) {
+    CmdTestGo(comm, rest);
+  } else if (std::strcmp(tok, "go") == 0) {
+    CmdGo(comm, rest);
+  } else if (std::strcmp(tok, "isready") == 0) {
+    CmdIsReady(comm);
+  } else if (std::strcmp(tok, "debug") == 0) {
+    GetToken(tok, rest);
+    debug_mode = std::strcmp(tok, "on") == 0 ? 1 : 0;
+  } else if (std::strcmp(tok, "MOVE") == 0) {
+    EnsurePosition(comm, this);
+    CmdMove(rest);
+  } else if (std::strcmp(tok, "uci") == 0) {
+    UCI_mode = 1;
+    Say("id author Krennavor\n");
+    Say("id name Orvane 1.05 rev.1b (Merrow alpha)\n");
+    Say("uciok\n");
+  } else if (std::strcmp(tok, "NEW") == 0) {
+    CmdNew(comm, rest);
+  } else if (std::strcmp(tok, "position") == 0) {
+    CmdPosition(comm, line, rest);
+  } else if (std::strcmp(tok, "PRINT") == 0) {
+    EnsurePosition(comm, this);
+    CmdPrint(comm, rest);
+  } else if (std::strcmp(tok, "bench") == 0) {
+    CmdBench(comm, rest);
+  }
+  return 0;
+}
+
+void ChessMaster::EnsureTable(Communicator* comm) {
+  if (H) return;
+  H = new Hashtable(comm, 400000);
+  prevMov.from = 10;
+  prevMov.to = 0;
+  prevMov.flags = 0;
+  hyd.stepThreshold = 3;
+}
+
+void ChessMaster::CmdIsReady(Communicator* comm) {
+  int n = comm->GetN();
+  for (int i = 1; i < n; ++i) SendCode(comm, 0xb000, i);
+  WaitForISREADYMessages = n - 1;
+  if (!H) {
+    EnsureTable(comm);
+    Say("\nsetoption name Hash value 15\n");
+  }
+  if (n <= 1) Say("readyok\n");
+}
+
+void ChessMaster::CmdPosition(Communicator* comm, char* line, char* rest) {
+  char kind[kTokenMax + 1];
+  char* after = GetToken(kind, rest);
+  static char moveText[kMoveListMax + 1];
+  moveText[0] = 0;
+  char* mv = std::strstr(line, "moves");
+  if (mv) {
+    if (std::strlen(mv + 5) > static_cast<size_t>(kMoveListMax)) {
+      Say("info string move list too long, position ignored\n");
+      return;
+    }
+    *mv = 0;
+    std::strcpy(moveText, mv + 5);
+  }
+  ChessJob& s = Scratch();
+  if (std::strcmp(kind, "fen") == 0) {
+    if (!s.SetupBoard(comm, nullptr, this, s.stack, after, moveText, scratchHist)) return;
+    AdoptPosition(comm, this, s);
+    hyd.ClearNodes();
+    std::printf("info string Userkommando: position fen %s\n", after);
+    std::fflush(stdout);
+  } else if (std::strcmp(kind, "startpos") == 0) {
+    if (!s.SetupBoard(comm, nullptr, this, s.stack, moveText, scratchHist)) return;
+    AdoptPosition(comm, this, s);
+    hyd.ClearNodes();
+    std::printf("info string Userkommando: %s\n", line);
+    std::fflush(stdout);
+  }
+}
+
+void ChessMaster::CmdGo(Communicator* comm, char* rest) {
+  pondering = 0;
+  se_movestogo = -255;
+  char tok[kTokenMax + 1];
+  int cut = 0;
+  for (;;) {
+    rest = GetToken(tok, rest, &cut);
+    if (!tok[0]) break;
+    if (cut) {
+      Say("info string go parameter too long, ignored\n");
+      continue;
+    }
+    int* target = nullptr;
+    if (std::strcmp(tok, "ponder") == 0) {
+      pondering = 1;
+    } else if (std::strcmp(tok, "wtime") == 0) {
+      target = &se_wtime;
+    } else if (std::strcmp(tok, "btime") == 0) {
+      target = &se_btime;
+    } else if (std::strcmp(tok, "winc") == 0) {
+      target = &se_winc;
+    } else if (std::strcmp(tok, "binc") == 0) {
+      target = &se_binc;
+    } else if (std::strcmp(tok, "movestogo") == 0) {
+      target = &se_movestogo;
+    } else if (std::strcmp(tok, "depth") == 0) {
+      target = &set_depth;
+    } else if (std::strcmp(tok, "nodes") == 0) {
+      target = &se_nodes;
+    } else if (std::strcmp(tok, "movetime") == 0) {
+      target = &se_movetime;
+    }
+    if (target) {
+      rest = GetToken(tok, rest, &cut);
+      if (!cut) ReadInt(tok, target);
+      if (!tok[0]) break;
+    }
+  }
+  // Zero moves to go would divide the clock by zero: same as none given.
+  if (se_movestogo == 0) se_movestogo = -255;
+  StartSearch(comm, 0);
+}
+
+void ChessMaster::CmdTestGo(Communicator* comm, char* rest) {
+  char tok[kTokenMax + 1];
+  GetToken(tok, rest);
+  StartSearch(comm, 1);
+  Say("done\n");
+}
+
+// Ends whatever runs, without any output: a new "go" replaces the old
+// search, and the old one must not answer with a best move of its own.
+void ChessMaster::EndSearchSilently(Communicator* comm) {
+  while (Job* j = jobs.SelectJob()) StopSearch(comm, static_cast<ChessJob*>(j), 1);
+  se_online = 0;
+  se_stop = 0;
+}
+
+void ChessMaster::StartSearch(Communicator* comm, int testgo) {
+  EnsureTable(comm);
+  EnsurePosition(comm, this);
+  if (se_online || jobs.SelectJob()) EndSearchSilently(comm);
+  // A stop request left over from the previous search (the clock keeps
+  // firing until the loop goes idle) must not end this one.
+  se_stop = 0;
+  SearchStarted();
+
+  static int jobSerial = 0;
+  ChessJob* job = new ChessJob;
+  // Root jobs get their own number, so a job that is not the current root
+  // job (a stale or console-made one) can never be taken for it.
+  job->identifier = ++jobSerial;
+  if (!testgo) RootJobID = job->identifier;
+  std::memset(RootNodeCnt, 0, sizeof RootNodeCnt);
+  job->stepThreshold = hyd.stepThreshold;
+  jobs.Insert_Job(job);
+
+  job->SetupBoard(comm, nullptr, this, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
+                  hyd.castling, hyd.pieceList, hyd.pieceCnt, hyd.gameHist, hyd.gameHistCnt,
+                  hyd.posKey, hyd.pawnKey, hyd.matSig);
+  job->GuestSetup();
+  job->ClearNodes();
+  se_depth = 3;
+  if (!testgo) {
+    job->ClearPVLine();
+    job->ClearKillers();
+    job->ClearHistory();
+    H->ClearHash(0);
+  }
+  alpha = -15000;
+  beta = 15000;
+  PushRootFrame(job);
+
+  if (!testgo) {
+    job->GenerateMoves(RootMoves, RootXMoves, job->color, &CntRootMoves, &CntRootXMoves);
+    job->ExtractLegalMoves(RootMoves, RootXMoves, job->color, &CntRootMoves, &CntRootXMoves);
+    CntLegalRootMoves = CntRootMoves + CntRootXMoves;
+    int clock = job->color == 1 ? se_wtime : se_btime;
+    int inc = job->color == 1 ? se_winc : se_binc;
+    SetResponseTime(CntLegalRootMoves, (job->gameHistCnt + 1) / 2, CntLegalRootMoves <= 1 ? 1 : 0,
+                    se_movestogo, clock, inc, se_movestogo);
+  }
+  se_fail = 0;
+  SetAliveCheck(1, 0);
+  se_online = 1;
+}
+
+void ChessMaster::CmdMove(char* rest) {
+  char tok[kTokenMax + 1];
+  GetToken(tok, rest);
+  std::printf("'%s'\n", tok);
+  std::fflush(stdout);
+  size_t len = std::strlen(tok);
+  if (len < 4 || len > 5 || tok[0] < 'a' || tok[0] > 'h' || tok[2] < 'a' || tok[2] > 'h' ||
+      tok[1] < '1' || tok[1] > '8' || tok[3] < '1' || tok[3] > '8') {
+    Say("info string MOVE needs a move like e2e4\n");
+    return;
+  }
+  if (hyd.gameHistCnt >= 999) {
+    Say("info string game history full\n");
+    return;
+  }
+  unsigned char from = static_cast<unsigned char>(16 * ('8' - tok[1]) + (tok[0] - 'a'));
+  unsigned char to = static_cast<unsigned char>(16 * ('8' - tok[3]) + (tok[2] - 'a'));
+  int promo = 5;
+  if (len == 5) {
+    char c = tok[4];
+    if (c == 'B' || c == 'b') promo = 3;
+    if (c == 'N' || c == 'n') promo = 2;
+    if (c == 'R' || c == 'r') promo = 4;
+  }
+  // Only a move of the position is played: anything else would corrupt the
+  // board and its piece lists.
+  static Move_t quiet[250], tactical[50];
+  int nq = 0, nt = 0;
+  hyd.GenerateMoves(quiet, tactical, hyd.color, &nq, &nt);
+  hyd.ExtractLegalMoves(quiet, tactical, hyd.color, &nq, &nt);
+  Move_t* found = nullptr;
+  for (int i = 0; i < nt + nq && !found; ++i) {
+    Move_t* m = i < nt ? &tactical[i] : &quiet[i - nt];
+    if (m->from != from || m->to != to) continue;
+    if ((m->flags & 7) && (m->flags & 7) != promo) continue;
+    found = m;
+  }
+  if (!found) {
+    Say("info string MOVE: not a legal move here\n");
+    return;
+  }
+  GameHistory& h = hyd.gameHist[hyd.gameHistCnt];
+  h.key = hyd.posKey;
+  h.move = *found;
+  h.color = hyd.color;
+  h.castling = hyd.castling;
+  h.epFile = hyd.epFile;
+  h.captured = 0;
+  hyd.gameHistCnt++;
+  short captured = 0;
+  hyd.DoMove(found, &captured, &hyd.castling, &hyd.epFile, hyd.color, 1);
+  hyd.color = static_cast<char>(1 - hyd.color);
+  hyd.PrintBoard();
+}
+
+void ChessMaster::CmdNew(Communicator* comm, char* rest) {
+  char tok[kTokenMax + 1];
+  GetToken(tok, rest);
+  if (std::strcmp(tok, "chessjob") != 0) return;
+  Say("Userkommando: NEW chessjob\n");
+  ChessJob* job = new ChessJob;
+  job->stepThreshold = -1000;
+  jobs.Insert_Job(job);
+  int n = comm->GetN();
+  for (int i = 1; i < n; ++i) SendCode(comm, 0x5000, i);
+}
+
+void ChessMaster::CmdPrint(Communicator* comm, char* rest) {
+  char tok[kTokenMax + 1];
+  rest = GetToken(tok, rest);
+  if (std::strcmp(tok, "position") != 0) return;
+  int n = 0;
+  char num[kTokenMax + 1];
+  GetToken(num, rest);
+  ReadInt(num, &n);
+  if (n == 0) {
+    for (Job* j = jobs.SelectJob(); j; j = j->NextJob_Pointer(j)) {
+      static_cast<ChessJob*>(j)->PrintBoard();
+      std::fputc('\n', stderr);
+    }
+    hyd.PrintBoard();
+  } else if (n > 0 && n < comm->GetN()) {
+    SendCode(comm, 0x7000, n);
+  }
+  std::printf("Userkommando: PRINT position %s\n", rest);
+  std::fflush(stdout);
+}

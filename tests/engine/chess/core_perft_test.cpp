@@ -1,0 +1,85 @@
+// Leaf counts of the legal move tree against the published table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orvane.h"
+
+namespace {
+
+struct PerftCase {
+  std::string fen;
+  std::vector<long long> counts;  // depth 1, 2, ...
+};
+
+std::vector<PerftCase> LoadTable() {
+  std::vector<PerftCase> cases;
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/perft.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream ss(line);
+    PerftCase c;
+    std::getline(ss, c.fen, ';');
+    std::string n;
+    while (std::getline(ss, n, ';')) c.counts.push_back(std::atoll(n.c_str()));
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// Enough to cover every move kind in every position; sanitizer builds are
+// several times slower, so the budget per position stays near a million leaves.
+const long long kLeafBudget = 1200000;
+
+TEST(CorePerft, PublishedCountsOfTheSixPositions) {
+  std::vector<PerftCase> cases = LoadTable();
+  ASSERT_EQ(cases.size(), 6u);
+  static GameHistory hist[GAME_HIST_SIZE];
+  for (const PerftCase& c : cases) {
+    Merrow o;
+    ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, nullptr, c.fen.c_str(), "", hist), 1)
+        << c.fen;
+    unsigned long long key = o.posKey;
+    for (size_t d = 0; d < c.counts.size() && c.counts[d] <= kLeafBudget; ++d) {
+      EXPECT_EQ(o.Perft((int)d + 1), c.counts[d]) << c.fen << " depth " << d + 1;
+      EXPECT_EQ(o.posKey, key);
+    }
+  }
+}
+
+TEST(CorePerft, DivideListsRootMovesAndTotalAndKeepsThePosition) {
+  static GameHistory hist[GAME_HIST_SIZE];
+  Merrow o;
+  ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, nullptr, "", hist), 1);
+  testing::internal::CaptureStdout();
+  o.PerftDivide(2);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("e2e4: 20\n"), std::string::npos);
+  EXPECT_NE(out.find("g1f3: 20\n"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 21), "\nNodes searched: 400\n");
+  int lines = 0;
+  for (char ch : out) lines += ch == '\n';
+  EXPECT_EQ(lines, 20 + 2);
+  EXPECT_EQ(memcmp(o.boardArray, StdBoard, sizeof o.boardArray), 0);
+  EXPECT_EQ(o.color, 1);
+  EXPECT_EQ(o.castling, 15);
+}
+
+TEST(CorePerft, DepthOutOfRangeIsRefused) {
+  static GameHistory hist[GAME_HIST_SIZE];
+  Merrow o;
+  ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, nullptr, "", hist), 1);
+  EXPECT_EQ(o.Perft(0), 1);
+  EXPECT_EQ(o.Perft(1000000), -1);
+  testing::internal::CaptureStdout();
+  o.PerftDivide(1000000);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("info string ", 0), 0u);
+}
+
+}  // namespace

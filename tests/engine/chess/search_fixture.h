@@ -1,0 +1,103 @@
+// A search job on a FEN position plus a driver that runs one root search to
+// the end, stepping the top frame the way the master's loop does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "chessjob.h"
+#include "hash.h"
+#include "localvariables.h"
+#include "orvane.h"
+
+struct JobDeleter {
+  void operator()(ChessJob* j) const { delete j; }
+};
+using JobPtr = std::unique_ptr<ChessJob, JobDeleter>;
+
+inline JobPtr MakeJob(const char* fen, GameHistory* hist, const char* moves = "") {
+  JobPtr job(new ChessJob);
+  EXPECT_EQ(1, job->SetupBoard(nullptr, nullptr, nullptr, &job->frames, fen, moves, hist))
+      << fen;
+  job->stepThreshold = 3;
+  job->ClearPVLine();
+  return job;
+}
+
+inline Move_t NoMove() {
+  Move_t m;
+  m.from = NO_MOVE;
+  m.to = 0;
+  m.flags = 0;
+  return m;
+}
+
+inline Move_t NullMove() {
+  Move_t m;
+  m.from = NULL_MOVE;
+  m.to = 0;
+  m.flags = 0;
+  return m;
+}
+
+inline std::string MoveText(const Move_t& m) { return Orvane::Move2Str(&m); }
+
+// Where a pushed frame reports, and the frame's window and shape.
+struct FrameSlots {
+  short value = 12345;
+  Move_t best = NoMove();
+  Move_t last = NullMove();
+  long long counters[300] = {};
+};
+
+// A frame filled the way a creator must fill it before pushing.
+inline LocalVariables* NewFrame(FrameSlots& s, char color, short alpha, short beta, short depth,
+                                short ply, char nodeType = 1) {
+  LocalVariables* f = new LocalVariables;
+  f->state = ST_NEW;
+  f->alpha = alpha;
+  f->beta = beta;
+  f->depth = depth;
+  f->ply = ply;
+  f->color = color;
+  f->nodeType = nodeType;
+  f->lastMove = &s.last;
+  f->lastCapture = 0;
+  f->nodeCounter = s.counters;
+  f->valueOut = &s.value;
+  f->bestOut = &s.best;
+  f->parentFlags = f->grandFlags = f->nodeFlags = 0;
+  f->extMover = f->extOpponent = 0;
+  f->hashMove = NoMove();
+  f->extMove = NoMove();
+  f->hashFlag = f->extFlag = 0;
+  f->nullMove = NullMove();
+  f->extActive = f->extAmount = 0;
+  return f;
+}
+
+// Runs a full-window root search of the given depth; returns the root value
+// from the side to move's point of view.
+inline short SearchRoot(ChessJob* job, Hashtable* table, short depth, FrameSlots& s,
+                        short alpha = -15000, short beta = 15000) {
+  job->frames.Push(NewFrame(s, job->color, alpha, beta, depth, 0));
+  long long steps = 0;
+  while (!job->frames.Empty()) {
+    job->AlphabetaStep(&job->frames, table);
+    if (++steps > 50000000) {
+      ADD_FAILURE() << "search does not end";
+      job->ClearFrames();
+      break;
+    }
+  }
+  return static_cast<short>(-s.value);
+}
+
+inline int Steps(ChessJob* job, Hashtable* table, int n) {
+  int i = 0;
+  for (; i < n && !job->frames.Empty(); ++i) job->AlphabetaStep(&job->frames, table);
+  return i;
+}

@@ -1,0 +1,91 @@
+// The recursive search near the leaves, called directly.
+#include <gtest/gtest.h>
+
+#include "search_fixture.h"
+
+extern int NODE_ID;
+
+namespace {
+
+struct Rec {
+  short value;
+  int nodes;
+  Move_t best;
+};
+
+Rec RunRec(const char* fen, short alpha, short beta, short depth, short ply) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob(fen, hist);
+  Hashtable table(nullptr, 1009);
+  Move_t last = NullMove();
+  long long counter = 0;
+  Rec r;
+  r.best = NoMove();
+  int id = NODE_ID;
+  r.value = job->Alphabeta(alpha, beta, depth, ply, &last, job->color, 4, &counter, 0, 0,
+                           &r.best, &table);
+  r.nodes = NODE_ID - id;
+  EXPECT_EQ(0, counter);  // recursive nodes are not added to frame counters
+  return r;
+}
+
+}  // namespace
+
+TEST(SearchRec, LeafAndTerminalValues) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    short alpha, beta, depth, ply;
+    short value;
+    int nodes;  // -1: do not check
+  } cases[] = {
+      {"stand pat at beta returns beta", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -100, 100, 0, 5, 100, 1},
+      {"capture searched in quiescence", "r3k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -15000, 15000, 0, 5,
+       1175, 2},
+      {"quiet moves end quiescence", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -15000, 15000, 0, 5, 1175,
+       1},
+      {"check at depth 0 is searched: mated", "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", -15000, 15000, 0,
+       3, -7165, -1},
+      {"mated at depth 1, ply 4", "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", -15000, 15000, 1, 4, -7164, -1},
+      {"stalemate at depth 1", "k7/8/1Q6/8/8/8/8/7K b - - 0 1", -15000, 15000, 1, 2, 0, -1},
+      {"king can be taken", "k7/8/8/8/8/8/8/R3K3 w - - 0 1", -15000, 15000, 2, 1, 15000, 1},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rec r = RunRec(c.fen, c.alpha, c.beta, c.depth, c.ply);
+    EXPECT_EQ(c.value, r.value);
+    if (c.nodes >= 0) {
+      EXPECT_EQ(c.nodes, r.nodes);
+    }
+  }
+}
+
+TEST(SearchRec, ReportsItsBestMoveToTheCaller) {
+  Rec r = RunRec("r3k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -15000, 15000, 2, 1);
+  EXPECT_EQ("a1a8", MoveText(r.best));
+  EXPECT_EQ(1175, r.value);
+  Rec none = RunRec("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -100, 100, 0, 5);
+  EXPECT_EQ(255, none.best.from);  // a stand-pat cut has no move
+}
+
+TEST(SearchRec, HandOffStoresTheTableMove) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob("r3k3/8/8/8/8/8/8/Q3K3 w - - 0 1", hist);
+  Hashtable table(nullptr, 1009);
+  FrameSlots s;
+  s.last = NoMove();
+  s.last.from = 20;
+  s.last.to = 36;
+  job->frames.Push(NewFrame(s, 1, -15000, 15000, 2, 1));
+  ASSERT_EQ(1, Steps(job.get(), &table, 3));
+  EXPECT_EQ(-1175, s.value);
+  EXPECT_EQ("a1a8", MoveText(s.best));
+  short value = 0, depth = 0, ev = 0;
+  char kind = 0, ef = 0;
+  Move_t m = NoMove(), em = NoMove();
+  table.SendQuery(job->posKey, job->castling, job->epFile, job->color, 1, 0, &value, &depth,
+                  &kind, &m, &ef, &em, &ev, 2);
+  EXPECT_EQ(1, kind);
+  EXPECT_EQ(1175, value);
+  EXPECT_EQ("a1a8", MoveText(m));
+}

@@ -1,0 +1,315 @@
+// In-process checks of the chess master's control logic: the token reader,
+// "go" parameters, the aspiration window arithmetic, the node text, the
+// statistics line and the stop test of the clock.
+#include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chessmaster.h"
+#include "communicator.h"
+
+namespace {
+
+Communicator* Comm() {
+  static Communicator* comm = [] {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* args[] = {name, nullptr};
+    static char** argv = args;
+    return new Communicator(&argc, &argv, 1 << 20, 108000, 108000);
+  }();
+  return comm;
+}
+
+ChessMaster& TheMaster() {
+  static ChessMaster* m = new ChessMaster;
+  return *m;
+}
+
+// Runs f with standard output going to a file and returns what it wrote.
+template <class F>
+std::string Captured(F f) {
+  std::fflush(stdout);
+  char path[] = "/tmp/orvane_capXXXXXX";
+  int fd = mkstemp(path);
+  int saved = dup(1);
+  dup2(fd, 1);
+  f();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::string out;
+  lseek(fd, 0, SEEK_SET);
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fd);
+  unlink(path);
+  return out;
+}
+
+std::string Command(const std::string& text) {
+  return Captured([&] {
+    std::string copy = text;
+    TheMaster().UserCommando(Comm(), &copy[0]);
+  });
+}
+
+// Steps the running search until it has answered (or gives up).
+std::string RunToEnd() {
+  return Captured([] {
+    for (int i = 0; i < 20000000 && se_online; ++i) TheMaster().DoStep(Comm());
+  });
+}
+
+void SetClockAgo(int ms) {
+  gettimeofday(&tv_start, nullptr);
+  long long us = (long long)tv_start.tv_sec * 1000000 + tv_start.tv_usec - (long long)ms * 1000;
+  tv_start.tv_sec = us / 1000000;
+  tv_start.tv_usec = us % 1000000;
+}
+
+TEST(TokenReader, Delimiters) {
+  struct Case {
+    const char* text;
+    const char* token;
+    const char* rest;
+  } cases[] = {
+      {"stop", "stop", ""},          {"stop,", "stop", ""},
+      {"stop;", "stop", ""},         {"  go depth 5", "go", "depth 5"},
+      {"a.b", "a", "b"},             {"Stop", "Stop", ""},
+      {"", "", ""},                  {"x\ny", "x", "y"},
+      {"uci\r", "uci", ""},          {",go", "", "go"},
+      {"\tgo", "\tgo", ""},
+  };
+  for (auto& c : cases) {
+    char buf[300];
+    std::strcpy(buf, c.text);
+    char tok[ChessMaster::kTokenMax + 1];
+    int cut = 1;
+    char* rest = ChessMaster::GetToken(tok, buf, &cut);
+    EXPECT_STREQ(tok, c.token) << c.text;
+    EXPECT_STREQ(rest, c.rest) << c.text;
+    EXPECT_EQ(cut, 0) << c.text;
+  }
+}
+
+TEST(TokenReader, LongTokenIsCutWithinTheBuffer) {
+  std::string text(1000, 'x');
+  text += " next";
+  char tok[ChessMaster::kTokenMax + 1 + 8];
+  std::memset(tok, '#', sizeof tok);
+  int cut = 0;
+  char* rest = ChessMaster::GetToken(tok, &text[0], &cut);
+  EXPECT_EQ(cut, 1);
+  EXPECT_EQ(std::strlen(tok), size_t(ChessMaster::kTokenMax));
+  EXPECT_EQ(tok[ChessMaster::kTokenMax + 1], '#');  // nothing written behind
+  EXPECT_STREQ(rest, "next");
+}
+
+TEST(Window, WideningSteps) {
+  struct Case {
+    short a, b, w;
+  } cases[] = {{-32, 32, 128}, {0, 64, 128}, {0, 65, 576},     {0, 128, 576},
+               {0, 192, 576},  {0, 193, 2000}, {-15000, 15000, 2000}};
+  for (auto& c : cases) {
+    EXPECT_EQ(ChessMaster::GetFLalpha(c.a, c.b), c.w) << c.a << " " << c.b;
+    EXPECT_EQ(ChessMaster::GetFHbeta(c.a, c.b), c.w) << c.a << " " << c.b;
+  }
+}
+
+TEST(Window, FailLowAndFailHighFromBothSides) {
+  struct Case {
+    short alpha, beta, R;
+    int white, fail, kind;
+    short newAlpha, newBeta;
+    int newFail;
+  } cases[] = {
+      // White fails low: new window [R + 1 - 128, R + 1].
+      {-32, 32, -40, 1, 0, 2, -167, -39, 2},
+      // White at the lower edge: the bound is clamped.
+      {-15000, -14950, -15000, 1, 0, 2, -15000, -14999, 2},
+      // White fails high: [R - 1, R - 1 + 128].
+      {0, 64, 70, 1, 0, 1, 69, 197, 1},
+      // Black: a White-view score at or above beta is Black's fail low.
+      {-32, 32, 40, 0, 0, 2, 39, 167, 2},
+      // Black fails high (White view at or below alpha).
+      {-32, 32, -40, 0, 0, 1, -167, -39, 1},
+      // Inside the window: a completed iteration, nothing changes.
+      {-32, 32, 10, 1, 0, 0, -32, 32, 0},
+      {-32, 32, 10, 0, 2, 0, -32, 32, 2},
+      // After a fail-high re-search a fail low is taken as final.
+      {-32, 32, -40, 1, 1, 0, -32, 32, 1},
+      // ...but a fail high after a fail low is searched again.
+      {-32, 32, 40, 1, 2, 1, 39, 167, 1},
+      // Wide window widens by 2000, clamped at 15000.
+      {14000, 14900, 14950, 1, 0, 1, 14949, 15000, 1},
+  };
+  for (auto& c : cases) {
+    alpha = c.alpha;
+    beta = c.beta;
+    se_fail = c.fail;
+    int kind = ChessMaster::ClassifyAndWiden(c.R, c.white);
+    EXPECT_EQ(kind, c.kind) << c.alpha << " " << c.beta << " R " << c.R << " w " << c.white;
+    EXPECT_EQ(alpha, c.newAlpha) << c.R << " w " << c.white;
+    EXPECT_EQ(beta, c.newBeta) << c.R << " w " << c.white;
+    EXPECT_EQ(se_fail, c.newFail) << c.R << " w " << c.white;
+  }
+}
+
+TEST(Statistics, NodeTextAndRate) {
+  EXPECT_STREQ(ChessMaster::NodeText(0), "0");
+  EXPECT_STREQ(ChessMaster::NodeText(999999), "999999");
+  EXPECT_STREQ(ChessMaster::NodeText(1000000), "1000000");
+  EXPECT_STREQ(ChessMaster::NodeText(1000005), "1000005");
+  EXPECT_STREQ(ChessMaster::NodeText(1234567), "1234567");
+  EXPECT_STREQ(ChessMaster::NodeText(12000034567LL), "12000034567");
+
+  long long n = 5000;
+  Communicator::Message m = {};
+  m.length = 8;
+  m.data = reinterpret_cast<char*>(&n);
+  SetClockAgo(2500);  // 5000 nodes in 2 whole seconds
+  EXPECT_EQ(Captured([&] { TheMaster().Echo(&m); }), "info nodes 5000 nps 2500\n");
+  SetClockAgo(500);  // below one second the rate is 0
+  EXPECT_EQ(Captured([&] { TheMaster().Echo(&m); }), "info nodes 5000 nps 0\n");
+}
+
+struct Limits {
+  int movetime, wtime, btime, movestogo, depth, setDepth;
+};
+
+void SetLimits(const Limits& l) {
+  se_movetime = l.movetime;
+  se_wtime = l.wtime;
+  se_btime = l.btime;
+  se_movestogo = l.movestogo;
+  se_depth = l.depth;
+  set_depth = l.setDepth;
+}
+
+TEST(TimeOut, Fractions) {
+  const int big = 100000000;
+  struct Case {
+    Limits l;
+    int ago, stop;
+  } cases[] = {
+      {{big, 1000, 100000, -255, 3, 32}, 20, 0},    // 1000 / 20 = 50 ms
+      {{big, 1000, 100000, -255, 3, 32}, 80, 1},    // either side's clock
+      {{big, 100000, 1000, -255, 3, 32}, 80, 1},
+      {{big, 39000, 39000, 1, 3, 32}, 800, 0},      // 1 counts as 39: 1000 ms
+      {{big, 39000, 39000, 1, 3, 32}, 1200, 1},
+      {{big, 60000, 60000, 10, 3, 32}, 2900, 0},    // 60000 / 20 = 3000 first
+      {{big, 60000, 60000, 30, 3, 32}, 2100, 1},    // 60000 / 30 = 2000
+      {{500, big, big, -255, 3, 32}, 300, 0},
+      {{500, big, big, -255, 3, 32}, 700, 1},
+      {{big, 60000, 60000, 0, 3, 32}, 1000, 0},     // 0 moves to go: no division
+      {{big, -5000, -5000, -255, 3, 32}, 10, 0},    // negative clocks never fire
+      {{-1, big, big, -255, 3, 32}, 10, 0},
+      {{big, big, big, -255, 4, 4}, 0, 1},          // depth limit reached
+      {{big, big, big, -255, 3, 1}, 0, 0},          // depth 1 never matches
+  };
+  for (auto& c : cases) {
+    SetLimits(c.l);
+    SetClockAgo(c.ago);
+    EXPECT_EQ(TheMaster().TimeOut(), c.stop)
+        << "movetime " << c.l.movetime << " wtime " << c.l.wtime << " btime " << c.l.btime
+        << " mtg " << c.l.movestogo << " ago " << c.ago;
+  }
+  SetLimits({big, 39000, 39000, 1, 3, 32});
+  SetClockAgo(0);
+  TheMaster().TimeOut();
+  EXPECT_EQ(se_movestogo, 39);
+}
+
+class GoCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLimits({100000000, 100000000, 100000000, 40, 3, 32});
+    Command("position startpos");
+  }
+  void TearDown() override {
+    if (se_online) {
+      Command("stop");
+      RunToEnd();
+    }
+    SetLimits({100000000, 100000000, 100000000, 40, 3, 32});
+    se_winc = se_binc = 0;
+    pondering = 0;
+  }
+};
+
+TEST_F(GoCommand, SettingsPersistAcrossSearches) {
+  Command("go wtime 60000 btime 60000 winc 100 binc 200 movestogo 7");
+  EXPECT_EQ(se_wtime, 60000);
+  EXPECT_EQ(se_btime, 60000);
+  EXPECT_EQ(se_winc, 100);
+  EXPECT_EQ(se_binc, 200);
+  EXPECT_EQ(se_movestogo, 7);
+  EXPECT_EQ(se_online, 1);
+  Command("stop");
+  std::string out = RunToEnd();
+  EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+
+  Command("go");
+  EXPECT_EQ(se_wtime, 60000);
+  EXPECT_EQ(se_btime, 60000);
+  EXPECT_EQ(se_movestogo, -255);
+  Command("stop");
+  RunToEnd();
+
+  Command("go depth 5 movestogo 0 wtime abc nodes 77 mate 3 infinite");
+  EXPECT_EQ(set_depth, 5);
+  EXPECT_EQ(se_movestogo, -255);  // 0 is taken as absent
+  EXPECT_EQ(se_wtime, 60000);     // not a number: unchanged
+  EXPECT_EQ(se_nodes, 77);
+  RunToEnd();
+  Command("go movetime 20");
+  EXPECT_EQ(set_depth, 5);
+  EXPECT_EQ(se_movetime, 20);
+  RunToEnd();
+}
+
+TEST_F(GoCommand, PonderFlagIsResetByEveryGo) {
+  Command("go ponder");
+  EXPECT_EQ(pondering, 1);
+  Command("ponderhit");
+  EXPECT_EQ(pondering, 0);
+  Command("go infinite");  // replaces the running search without an answer
+  EXPECT_EQ(pondering, 0);
+  Command("stop");
+  std::string out = RunToEnd();
+  EXPECT_EQ(out.find("bestmove "), out.rfind("bestmove ")) << out;
+  EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+}
+
+TEST_F(GoCommand, LongParameterIsRefusedButGoStillAnswers) {
+  std::string line = "go " + std::string(400, 'x') + " depth 4";
+  std::string out = Command(line);
+  EXPECT_NE(out.find("info string"), std::string::npos) << out;
+  EXPECT_EQ(set_depth, 4);
+  out = RunToEnd();
+  EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+}
+
+TEST_F(GoCommand, DepthLimitEndsAtTheStartOfThatIteration) {
+  // The clock of a finished search keeps asking to stop until the loop is
+  // idle; that request must not end the next search at once.
+  Command("go depth 4");
+  RunToEnd();
+  Command("go depth 5");
+  std::string out = RunToEnd();
+  EXPECT_NE(out.find(" depth 3 "), std::string::npos) << out;
+  EXPECT_NE(out.find(" depth 4 "), std::string::npos) << out;
+  // The stop repeats the last score with the current iteration number.
+  EXPECT_NE(out.find(" depth 5 "), std::string::npos) << out;
+  EXPECT_EQ(out.find(" depth 6 "), std::string::npos) << out;
+  EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+  EXPECT_EQ(se_online, 0);
+}
+
+}  // namespace
