@@ -80,7 +80,7 @@ void engine_open(engine_process *engine) {
 void engine_close(engine_process *engine) { io_close(&engine->io); }
 
 [[noreturn]] static void engine_ended(engine_process *engine) {
-  if (engine->quit_sent) exit(0);
+  if (engine->quit_sent) exit(util_exit_status());
   log_printf("TRAMONT *** engine output ended unexpectedly ***\n");
   fprintf(stderr, "engine_read_line(): the engine's output ended unexpectedly\n");
   exit(1);
@@ -142,7 +142,7 @@ void engine_wait_end(engine_process *engine) {
   }
   log_printf("TRAMONT engine did not end after \"quit\"; killed\n");
   kill(engine->pid, SIGKILL);
-  exit(0);
+  exit(util_exit_status());
 }
 
 void my_close(int fd) {

@@ -1,2 +1,41 @@
+// tramont: an XBoard engine in front of a UCI engine, plus the book tools.
 #include <cstdio>
-int main() { std::printf("Tramont %s by Brumtaller\n", "1.4"); return 0; }
+#include <cstdlib>
+
+#include "book/book.h"
+#include "chess/board.h"
+#include "core/option.h"
+#include "core/uci.h"
+#include "core/util.h"
+#include "xboard/adapter.h"
+
+static const char *const tramont_version = "1.4";
+
+int main(int argc, char **argv) {
+  engine_started = false;
+  util_setup();
+  printf("Tramont %s by Brumtaller\n", tramont_version);
+  option_init();
+  chess_init();
+  random_seed();
+
+  // The book tools run without INI file and engine.
+  if (argc >= 2) {
+    // make-book and merge-book hook in here.
+  }
+
+  // A single argument that names no tool is the INI file.
+  if (argc == 2) option_set("OptionFile", argv[1]);
+
+  FILE *ini = parse_option();
+  if (option_get_bool("Log")) log_open(option_get("LogFile"));
+  log_printf("TRAMONT *** START ***\n");
+  log_printf("TRAMONT INI file \"%s\"\n", option_get("OptionFile"));
+
+  // engine start-up follows
+  uci_start_up(ini);
+  // epd-test hooks in here: it runs with the started engine, then ends.
+  book_reset();
+  if (option_get_bool("Book")) book_open(option_get("BookFile"));
+  adapter_run();
+}

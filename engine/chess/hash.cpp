@@ -50,7 +50,11 @@ int Hashtable::SendQuery(long long posKey, char castling, char epFile, char colo
 void Hashtable::PushHash(Move_t* move, char kind, short value, short depth, int,
                          long long posKey, char castling, char epFile, char color) {
   const uint64_t k = MixKey(posKey, castling, epFile, color);
-  const unsigned int i = Slot(k);
+  Store(k, Slot(k), move, kind, value, depth);
+}
+
+void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short value,
+                      short depth) {
   unsigned int s[3];
   s[0] = i;
   s[1] = (i + 1 == count) ? 0 : i + 1;

@@ -45,6 +45,14 @@ class Hashtable {
                 char* extFlag, Move_t* extMove, short* extValue, short searchDepth);
   void PushHash(Move_t* move, char kind, short value, short depth, int,
                 long long posKey, char castling, char epFile, char color);
+  // PushHash with the key and slot already known (the recursive search
+  // computes them early to prefetch the slots).
+  void Store(uint64_t mixed, unsigned int slot, Move_t* move, char kind, short value,
+             short depth);
+  void Prefetch(unsigned int slot) const {
+    __builtin_prefetch(&table[slot]);
+    __builtin_prefetch(reinterpret_cast<const char*>(&table[slot]) + 64);
+  }
   void PushExt(short depth, int, long long posKey, char castling, char epFile,
                char color, Move_t* move, char nodeFlags);
   void ClearHash(int full);

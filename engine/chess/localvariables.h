@@ -86,6 +86,17 @@ struct LocalVariables {
   static void operator delete(void* block, std::size_t size);
 };
 
+// Serial number of the next node; it wraps instead of overflowing, as it
+// is never reset.  Killers and history per ply and per from/to pair.
+extern int NODE_ID;
+inline int NextNodeId() {
+  const int id = NODE_ID;
+  NODE_ID = static_cast<int>(static_cast<unsigned int>(NODE_ID) + 1u);
+  return id;
+}
+extern Move_t Killer0[64], Killer1[64], Killer2[64], Killer3[64];
+extern long long History[255 * 255];
+
 extern LocalVariables* free_locva;
 extern long long locva_allocated;  // frames ever taken from the system
 extern long long locva_free;       // frames currently in the pool

@@ -68,6 +68,13 @@ static inline void Shift(Orvane* o, int16_t* b, int from, int to) {
   b[from] = 0;
 }
 
+// A promotion or its undo: the piece on sq changes its type.
+static inline void Exchange(Orvane* o, int16_t* b, int sq, int oldType, int newType) {
+  RemoveAt(o, oldType, sq);
+  AddAt(o, newType, sq);
+  b[sq] = (int16_t)(1 << (newType - 1));
+}
+
 // Rook squares of a castling, by the king's to-square.
 static inline bool CastleRook(int kingTo, int* rookFrom, int* rookTo) {
   switch (kingTo) {
@@ -121,11 +128,7 @@ void Orvane::DoMove(Move_t* move, short* captured, char* castlingp, char* epFile
     RemoveAt(this, side ? 7 : 1, sq);
     b[sq] = 0;
   } else if (flags & F_PROMO) {
-    int pawn = side ? 1 : 7;
-    int t = kPromoType[flags & F_PROMO] + (side ? 0 : 6);
-    RemoveAt(this, pawn, to);
-    AddAt(this, t, to);
-    b[to] = (int16_t)(1 << (t - 1));
+    Exchange(this, b, to, side ? 1 : 7, kPromoType[flags & F_PROMO] + (side ? 0 : 6));
   }
 }
 
@@ -144,10 +147,7 @@ void Orvane::UndoMove(Move_t* move, short captured, char* epFilep, char oldEpFil
       AddAt(this, side ? 7 : 1, sq);
       b[sq] = side ? BPAWN : WPAWN;
     } else if (flags & F_PROMO) {
-      int t = kPromoType[flags & F_PROMO] + (side ? 0 : 6);
-      RemoveAt(this, t, to);
-      AddAt(this, side ? 1 : 7, to);
-      b[to] = side ? WPAWN : BPAWN;
+      Exchange(this, b, to, kPromoType[flags & F_PROMO] + (side ? 0 : 6), side ? 1 : 7);
     }
     Shift(this, b, to, from);
     if (captured) {

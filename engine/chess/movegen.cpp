@@ -11,40 +11,105 @@ const int kBishopInc[4] = {15, -15, 17, -17};
 const int kKnightInc[8] = {31, 33, -31, -33, -14, 18, 14, -18};
 const int kKingInc[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // also the queen's order
 
-// Lists that are full drop further moves rather than overrun.
-inline void Push(Move_t* list, int* cnt, int cap, int from, int to, int flags) {
-  int n = *cnt;
-  if (n < cap) {
-    list[n].from = (uint8_t)from;
-    list[n].to = (uint8_t)to;
-    list[n].flags = (int16_t)flags;
-    *cnt = n + 1;
-  }
-}
+// The two lists being filled.  The counts live here, not behind the callers'
+// pointers, so they stay in registers; full lists drop further moves.
+struct Sink {
+  Move_t* l1;
+  Move_t* l2;
+  int n1, n2;
 
-inline void Slide(const int16_t* b, int sq, const int* incs, int nInc, int opp, Move_t* l1,
-                  Move_t* l2, int* c1, int* c2) {
+  void Put(Move_t* list, int& n, int cap, int from, int to, int flags) {
+    if (n < cap) {
+      list[n].from = (uint8_t)from;
+      list[n].to = (uint8_t)to;
+      list[n].flags = (int16_t)flags;
+      ++n;
+    }
+  }
+  void Quiet(int from, int to, int flags) { Put(l1, n1, MAX_QUIET, from, to, flags); }
+  void Tactical(int from, int to, int flags) { Put(l2, n2, MAX_TACTICAL, from, to, flags); }
+  void Promotions(bool capture, int from, int to) {
+    static const int order[4] = {5, 2, 4, 3};  // queen, knight, rook, bishop
+    for (int p : order) {
+      if (capture)
+        Tactical(from, to, F_PAWN | F_CAPTURE | p);
+      else
+        Quiet(from, to, F_PAWN | p);
+    }
+  }
+};
+
+inline int Opponent(char color) { return color ? M_BLACK : M_WHITE; }
+
+inline void Slide(const int16_t* b, int sq, const int* incs, int nInc, int opp, Sink& s) {
   for (int d = 0; d < nInc; ++d) {
     int inc = incs[d];
     int t = sq + inc;
-    for (; b[t] == 0; t += inc) Push(l1, c1, MAX_QUIET, sq, t, 0);
-    if (b[t] & opp) Push(l2, c2, MAX_TACTICAL, sq, t, F_CAPTURE);
+    for (; b[t] == 0; t += inc) s.Quiet(sq, t, 0);
+    if (b[t] & opp) s.Tactical(sq, t, F_CAPTURE);
   }
 }
 
-inline void Leap(const int16_t* b, int sq, const int* incs, int opp, Move_t* l1, Move_t* l2,
-                 int* c1, int* c2) {
+inline void Leap(const int16_t* b, int sq, const int* incs, int opp, Sink& s) {
   for (int d = 0; d < 8; ++d) {
     int t = sq + incs[d];
     int16_t v = b[t];
     if (v == 0)
-      Push(l1, c1, MAX_QUIET, sq, t, 0);
+      s.Quiet(sq, t, 0);
     else if (v & opp)
-      Push(l2, c2, MAX_TACTICAL, sq, t, F_CAPTURE);
+      s.Tactical(sq, t, F_CAPTURE);
   }
 }
 
-inline int Opponent(char color) { return color ? M_BLACK : M_WHITE; }
+inline void Pawn(const int16_t* b, int epFile, int sq, char color, Sink& s) {
+  const int fwd = color ? -16 : 16;
+  const int lastRow = color ? 0 : 7, startRow = color ? 6 : 1;
+  const int opp = Opponent(color);
+  const int t = sq + fwd;
+  const bool promo = (t >> 4) == lastRow;
+  if (b[t] == 0) {
+    if (promo) {
+      s.Promotions(false, sq, t);
+    } else {
+      s.Quiet(sq, t, F_PAWN);
+      if ((sq >> 4) == startRow && b[t + fwd] == 0) s.Quiet(sq, t + fwd, F_PAWN);
+    }
+  }
+  const int caps[2] = {color ? -15 : 15, color ? -17 : 17};
+  for (int k = 0; k < 2; ++k) {
+    int c = sq + caps[k];
+    if (!(b[c] & opp)) continue;
+    if (promo)
+      s.Promotions(true, sq, c);
+    else
+      s.Tactical(sq, c, F_PAWN | F_CAPTURE);
+  }
+  if (epFile) {
+    if (color) {
+      if (epFile == sq + 48 || epFile == sq + 50) s.Tactical(sq, epFile - 65, 0xC8);
+    } else {
+      if (epFile == sq + 32 || epFile == sq + 34) s.Tactical(sq, epFile - 17, 0xC8);
+    }
+  }
+}
+
+inline void King(Orvane& o, int sq, char color, Sink& s) {
+  const int16_t* b = o.board;
+  Leap(b, sq, kKingInc, Opponent(color), s);
+  if (o.castling & (color ? 1 : 4)) {
+    if (b[sq + 1] == 0 && b[sq + 2] == 0 && !o.FieldIsAttacked((unsigned char)sq, color) &&
+        !o.FieldIsAttacked((unsigned char)(sq + 1), color) &&
+        !o.FieldIsAttacked((unsigned char)(sq + 2), color))
+      s.Tactical(sq, sq + 2, F_CASTLE);
+  }
+  if (o.castling & (color ? 2 : 8)) {
+    if (b[sq - 1] == 0 && b[sq - 2] == 0 && b[sq - 3] == 0 &&
+        !o.FieldIsAttacked((unsigned char)sq, color) &&
+        !o.FieldIsAttacked((unsigned char)(sq - 1), color) &&
+        !o.FieldIsAttacked((unsigned char)(sq - 2), color))
+      s.Tactical(sq, sq - 2, F_CASTLE);
+  }
+}
 
 // A few bubble passes put the most valuable victims first.
 void OrderVictims(const int16_t* b, Move_t* list, int count) {
@@ -60,88 +125,50 @@ void OrderVictims(const int16_t* b, Move_t* list, int count) {
 
 }  // namespace
 
+// The single-piece generators append to lists already holding *c1 and *c2 moves.
+#define ONE_PIECE(call)          \
+  Sink s{l1, l2, *c1, *c2};      \
+  call;                          \
+  *c1 = s.n1;                    \
+  *c2 = s.n2
+
 void Orvane::PawnMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int* c1, int* c2) {
-  const int16_t* b = board;
-  const int fwd = color ? -16 : 16;
-  const int lastRow = color ? 0 : 7, startRow = color ? 6 : 1;
-  const int opp = Opponent(color);
-  int t = sq + fwd;
-  bool promo = (t >> 4) == lastRow;
-  if (b[t] == 0) {
-    if (promo) {
-      Push(l1, c1, MAX_QUIET, sq, t, 0x85);
-      Push(l1, c1, MAX_QUIET, sq, t, 0x82);
-      Push(l1, c1, MAX_QUIET, sq, t, 0x84);
-      Push(l1, c1, MAX_QUIET, sq, t, 0x83);
-    } else {
-      Push(l1, c1, MAX_QUIET, sq, t, F_PAWN);
-      if ((sq >> 4) == startRow && b[t + fwd] == 0) Push(l1, c1, MAX_QUIET, sq, t + fwd, F_PAWN);
-    }
-  }
-  const int caps[2] = {color ? -15 : 15, color ? -17 : 17};
-  for (int k = 0; k < 2; ++k) {
-    int c = sq + caps[k];
-    if (!(b[c] & opp)) continue;
-    if (promo) {
-      Push(l2, c2, MAX_TACTICAL, sq, c, 0xC5);
-      Push(l2, c2, MAX_TACTICAL, sq, c, 0xC2);
-      Push(l2, c2, MAX_TACTICAL, sq, c, 0xC4);
-      Push(l2, c2, MAX_TACTICAL, sq, c, 0xC3);
-    } else {
-      Push(l2, c2, MAX_TACTICAL, sq, c, 0xC0);
-    }
-  }
-  if (epFile) {
-    int ep = epFile;
-    if (color) {
-      if (ep == sq + 48 || ep == sq + 50) Push(l2, c2, MAX_TACTICAL, sq, ep - 65, 0xC8);
-    } else {
-      if (ep == sq + 32 || ep == sq + 34) Push(l2, c2, MAX_TACTICAL, sq, ep - 17, 0xC8);
-    }
-  }
+  ONE_PIECE(Pawn(board, epFile, sq, color, s));
 }
 
 void Orvane::KnightMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int* c1, int* c2) {
-  Leap(board, sq, kKnightInc, Opponent(color), l1, l2, c1, c2);
+  ONE_PIECE(Leap(board, sq, kKnightInc, Opponent(color), s));
 }
 
 void Orvane::BishopMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int* c1, int* c2) {
-  Slide(board, sq, kBishopInc, 4, Opponent(color), l1, l2, c1, c2);
+  ONE_PIECE(Slide(board, sq, kBishopInc, 4, Opponent(color), s));
 }
 
 void Orvane::RookMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int* c1, int* c2) {
-  Slide(board, sq, kRookInc, 4, Opponent(color), l1, l2, c1, c2);
+  ONE_PIECE(Slide(board, sq, kRookInc, 4, Opponent(color), s));
 }
 
 void Orvane::KingMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int* c1, int* c2) {
-  const int16_t* b = board;
-  Leap(b, sq, kKingInc, Opponent(color), l1, l2, c1, c2);
-  if (castling & (color ? 1 : 4)) {
-    if (b[sq + 1] == 0 && b[sq + 2] == 0 && !FieldIsAttacked(sq, color) &&
-        !FieldIsAttacked(sq + 1, color) && !FieldIsAttacked(sq + 2, color))
-      Push(l2, c2, MAX_TACTICAL, sq, sq + 2, F_CASTLE);
-  }
-  if (castling & (color ? 2 : 8)) {
-    if (b[sq - 1] == 0 && b[sq - 2] == 0 && b[sq - 3] == 0 && !FieldIsAttacked(sq, color) &&
-        !FieldIsAttacked(sq - 1, color) && !FieldIsAttacked(sq - 2, color))
-      Push(l2, c2, MAX_TACTICAL, sq, sq - 2, F_CASTLE);
-  }
+  ONE_PIECE(King(*this, sq, color, s));
 }
+
+#undef ONE_PIECE
 
 void Orvane::GenerateMoves(Move_t* l1, Move_t* l2, char color, int* c1, int* c2) {
   ++no_pawn_move;  // counted only: pawn moves are made on every call
-  *c1 = 0;
-  *c2 = 0;
   const int o = color ? 0 : 6;
   const int16_t* b = board;
   const int opp = Opponent(color);
-  for (int i = 0; i < pieceCnt[1 + o]; ++i) PawnMoves(l1, l2, pieceList[1 + o][i], color, c1, c2);
-  for (int i = 0; i < pieceCnt[2 + o]; ++i) Leap(b, pieceList[2 + o][i], kKnightInc, opp, l1, l2, c1, c2);
-  for (int i = 0; i < pieceCnt[3 + o]; ++i) Slide(b, pieceList[3 + o][i], kBishopInc, 4, opp, l1, l2, c1, c2);
-  for (int i = 0; i < pieceCnt[4 + o]; ++i) Slide(b, pieceList[4 + o][i], kRookInc, 4, opp, l1, l2, c1, c2);
-  for (int i = 0; i < pieceCnt[5 + o]; ++i) Slide(b, pieceList[5 + o][i], kKingInc, 8, opp, l1, l2, c1, c2);
-  if (pieceCnt[6 + o] > 0) KingMoves(l1, l2, pieceList[6 + o][0], color, c1, c2);
-  OrderVictims(b, l2, *c2);
+  Sink s{l1, l2, 0, 0};
+  for (int i = 0; i < pieceCnt[1 + o]; ++i) Pawn(b, epFile, pieceList[1 + o][i], color, s);
+  for (int i = 0; i < pieceCnt[2 + o]; ++i) Leap(b, pieceList[2 + o][i], kKnightInc, opp, s);
+  for (int i = 0; i < pieceCnt[3 + o]; ++i) Slide(b, pieceList[3 + o][i], kBishopInc, 4, opp, s);
+  for (int i = 0; i < pieceCnt[4 + o]; ++i) Slide(b, pieceList[4 + o][i], kRookInc, 4, opp, s);
+  for (int i = 0; i < pieceCnt[5 + o]; ++i) Slide(b, pieceList[5 + o][i], kKingInc, 8, opp, s);
+  if (pieceCnt[6 + o] > 0) King(*this, pieceList[6 + o][0], color, s);
+  OrderVictims(b, l2, s.n2);
+  *c1 = s.n1;
+  *c2 = s.n2;
 }
 
 // Drops, in place and in order, the moves that leave the own king attacked.

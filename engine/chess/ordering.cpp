@@ -121,7 +121,7 @@ void Orvane::NodeCounting(char type, long long* counter) {
   }
 }
 
-int Orvane::ComputeNodeID() { return NODE_ID++; }
+int Orvane::ComputeNodeID() { return NextNodeId(); }
 
 int Orvane::ProblemOnTour(LocalVariables* f) {
   const int n = f->nMoves + f->nCaptures;

@@ -120,6 +120,9 @@ class Orvane {
                           int extMover, Move_t* bestOut, Hashtable* table);
   short AlphabetaRec(short alpha, short beta, short depth, short ply, char color,
                      char nodeType, Move_t* bestOut, Hashtable* table);
+  // The tactical list of GenerateMoves without castling, in the same order:
+  // all that quiescence looks at.  list needs room for MAX_TACTICAL moves.
+  void GenerateCaptures(Move_t* list, char color, int* count);
 
   static int NodeType(int type, int notFirst);
   static int ComputeVIndex(int p) { return 20 * p - p * (p - 1) / 2 + 20; }

@@ -2,9 +2,8 @@
 // quiescence search at depth 0 and below.  Runs inside one step of the
 // step-wise search; no allocation, one table store per node at most.
 #include "hash.h"
+#include "localvariables.h"
 #include "orvane.h"
-
-extern int NODE_ID;
 
 short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
                         char nodeType, long long*, int, int, Move_t* bestOut,
@@ -18,7 +17,7 @@ short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*
 
 short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char color,
                            char nodeType, Move_t* bestOut, Hashtable* table) {
-  ++NODE_ID;
+  NextNodeId();
   short best = -15000;
   Move_t bestMove;
   bestMove.from = NO_MOVE;
@@ -39,16 +38,29 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     }
   }
 
-  // Tactical moves first, then quiet ones, each in generation order.
+  // Tactical moves first, then quiet ones, each in generation order.  At
+  // depth 0 and below only the leading captures are searched, so only they
+  // are generated.
   Move_t buf[MAX_TACTICAL + MAX_QUIET];
   Move_t caps[MAX_TACTICAL];
   Move_t* const quiet = buf + MAX_TACTICAL;
   int nQuiet = 0, nCaps = 0;
-  GenerateMoves(quiet, caps, color, &nQuiet, &nCaps);
-  if (nCaps > 0 && (board[caps[0].to] & M_KING)) return 15000;
-  Move_t* list = quiet - nCaps;
-  for (int i = 0; i < nCaps; ++i) list[i] = caps[i];
+  Move_t* list = caps;
+  if (depth <= 0) {
+    GenerateCaptures(caps, color, &nCaps);
+    if (nCaps == 0) return best;  // nothing to search, nothing to store
+  } else {
+    GenerateMoves(quiet, caps, color, &nQuiet, &nCaps);
+    list = quiet - nCaps;
+    for (int i = 0; i < nCaps; ++i) list[i] = caps[i];
+  }
+  if (nCaps > 0 && (board[list[0].to] & M_KING)) return 15000;
   const int n = nCaps + nQuiet;
+
+  // The node stores at its end; fetch its slots while the children run.
+  const uint64_t mixed = Hashtable::MixKey(static_cast<long long>(posKey), castling, epFile, color);
+  const unsigned int slot = table->Slot(mixed);
+  table->Prefetch(slot);
 
   const bool pv = depth > 0 && ply <= 18;
   const int vIndex = pv ? ComputeVIndex(ply) : 0;
@@ -80,7 +92,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       bestMove = *m;
       if (v >= beta) {
         InsertKiller(ply, &bestMove);
-        table->PushHash(&bestMove, 2, beta, depth, 0, posKey, castling, epFile, color);
+        table->Store(mixed, slot, &bestMove, 2, beta, depth);
         *bestOut = bestMove;
         return v;
       }
@@ -91,8 +103,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
 
   if (bestMove.from != NO_MOVE) {
     InsertKiller(ply, &bestMove);
-    table->PushHash(&bestMove, best <= alpha ? 3 : 1, best, depth, 0, posKey, castling, epFile,
-                    color);
+    table->Store(mixed, slot, &bestMove, best <= alpha ? 3 : 1, best, depth);
     *bestOut = bestMove;
   }
   return best;

@@ -9,8 +9,6 @@
 #include "localvariables.h"
 #include "orvane.h"
 
-extern int NODE_ID;
-
 namespace {
 
 const short kNoValue = -15000;
@@ -104,7 +102,7 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
   f->best = kNoValue;
   f->curAlpha = f->alpha;
   f->curBound = f->beta;
-  f->nodeId = NODE_ID++;
+  f->nodeId = NextNodeId();
 
   if (f->ply > 0 && (f->depth <= stepThreshold || f->depth <= 0 || f->ply > 47)) {
     // 2. The whole subtree in one go.

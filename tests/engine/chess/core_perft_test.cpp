@@ -33,8 +33,8 @@ std::vector<PerftCase> LoadTable() {
 }
 
 // Enough to cover every move kind in every position; sanitizer builds are
-// several times slower, so the budget per position stays near a million leaves.
-const long long kLeafBudget = 1200000;
+// several times slower, so the budget per position stays at a few million leaves.
+const long long kLeafBudget = 5000000;
 
 TEST(CorePerft, PublishedCountsOfTheSixPositions) {
   std::vector<PerftCase> cases = LoadTable();

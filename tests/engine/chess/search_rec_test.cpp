@@ -24,7 +24,7 @@ Rec RunRec(const char* fen, short alpha, short beta, short depth, short ply) {
   int id = NODE_ID;
   r.value = job->Alphabeta(alpha, beta, depth, ply, &last, job->color, 4, &counter, 0, 0,
                            &r.best, &table);
-  r.nodes = NODE_ID - id;
+  r.nodes = static_cast<int>(static_cast<unsigned>(NODE_ID) - static_cast<unsigned>(id));
   EXPECT_EQ(0, counter);  // recursive nodes are not added to frame counters
   return r;
 }
@@ -58,6 +58,15 @@ TEST(SearchRec, LeafAndTerminalValues) {
       EXPECT_EQ(c.nodes, r.nodes);
     }
   }
+}
+
+TEST(SearchRec, NodeSerialWrapsInsteadOfOverflowing) {
+  const int saved = NODE_ID;
+  NODE_ID = 2147483647;
+  Rec r = RunRec("4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -100, 100, 0, 5);
+  EXPECT_EQ(100, r.value);
+  EXPECT_EQ(-2147483647 - 1, NODE_ID);
+  NODE_ID = saved;
 }
 
 TEST(SearchRec, ReportsItsBestMoveToTheCaller) {

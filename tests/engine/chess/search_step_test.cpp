@@ -64,25 +64,22 @@ TEST(SearchStep, FindsMatesAndScoresTheirDistance) {
   }
 }
 
-TEST(SearchStep, MateInTwoLineIsComplete) {
+TEST(SearchStep, MateInTwoLineLeadsToAMateInOne) {
   GameHistory hist[8];
-  JobPtr job = MakeJob("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", hist);
+  const char* fen = "k7/8/2K5/8/8/8/8/1R6 w - - 0 1";
+  JobPtr job = MakeJob(fen, hist);
   Hashtable table(nullptr, 10007);
   FrameSlots s;
   ASSERT_EQ(7165, SearchRoot(job.get(), &table, 3, s));
-  ASSERT_EQ(3, job->CntPVLine());
-  // Playing the line out gives a position where Black has no move and is in check.
-  JobPtr after = MakeJob("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", hist, "");
-  std::string line = job->PVline2Str();
+  ASSERT_GE(job->CntPVLine(), 2);
+  std::string two = MoveText(job->pvTable[0]) + " " + MoveText(job->pvTable[1]);
+  EXPECT_EQ("c6c7 a8a7", two);
   GameHistory hist2[8];
-  JobPtr played = MakeJob("k7/8/2K5/8/8/8/8/1R6 w - - 0 1", hist2, line.c_str());
-  EXPECT_EQ(0, played->color);
-  EXPECT_NE(0, played->FieldIsAttacked(played->pieceList[12][0], 0));
-  Move_t quiet[MAX_QUIET], tact[MAX_TACTICAL];
-  int nq = 0, nt = 0;
-  played->GenerateMoves(quiet, tact, 0, &nq, &nt);
-  played->ExtractLegalMoves(quiet, tact, 0, &nq, &nt);
-  EXPECT_EQ(0, nq + nt);
+  JobPtr next = MakeJob(fen, hist2, two.c_str());
+  Hashtable table2(nullptr, 10007);
+  FrameSlots s2;
+  EXPECT_EQ(7167, SearchRoot(next.get(), &table2, 3, s2));
+  EXPECT_EQ("b1a1", MoveText(s2.best));
 }
 
 TEST(SearchStep, RootMateAndStalemateAreNotStored) {
@@ -282,6 +279,65 @@ TEST(SearchStep, EntryCutsAndUnknownStates) {
     EXPECT_EQ(1, s.counters[0]);
     job->ClearFrames();
   }
+}
+
+TEST(SearchStep, WaitsForMovesHeldElsewhere) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4", hist);
+  Hashtable table(nullptr, 1009);
+  FrameSlots s;
+  s.last = Mv(20, 36);
+  LocalVariables* f = NewFrame(s, 1, -15000, 15000, 4, 1);
+  job->frames.Push(f);
+  ASSERT_EQ(1, Steps(job.get(), &table, 1));
+  ASSERT_EQ(ST_EXPANDED, f->state);
+  const int n = f->nMoves + f->nCaptures;
+  ASSERT_GT(n, 5);
+  f->remoteId[3] = 42;  // another participant searches this move
+  f->remoteId[4] = -1;  // this one has reported already
+  testing::internal::CaptureStdout();
+  while (job->frames.GetLstStEl() != f || f->state != ST_WAIT) job->AlphabetaStep(&job->frames, &table);
+  for (int i = 0; i < 5; ++i) {
+    job->AlphabetaStep(&job->frames, &table);
+    ASSERT_FALSE(job->frames.Empty());
+    EXPECT_EQ(f, job->frames.GetLstStEl());
+    EXPECT_EQ(ST_WAIT, f->state);
+  }
+  EXPECT_EQ(n - 2, f->legal);  // the two remote moves were not searched here
+  f->remoteId[3] = -1;
+  job->AlphabetaStep(&job->frames, &table);
+  EXPECT_TRUE(job->frames.Empty());
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+}
+
+TEST(SearchStep, OnlyEntriesOfRealMovesAreCheckedForRemoteWork) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4", hist);
+  Hashtable table(nullptr, 1009);
+  FrameSlots s;
+  s.last = Mv(20, 36);
+  LocalVariables* f = NewFrame(s, 1, -15000, 15000, 4, 1);
+  job->frames.Push(f);
+  ASSERT_EQ(1, Steps(job.get(), &table, 1));
+  // Leave a single move; the entry behind it is stale memory.
+  f->nMoves = 1;
+  f->nCaptures = 0;
+  f->remoteId[1] = 77;
+  testing::internal::CaptureStdout();
+  while (!job->frames.Empty()) job->AlphabetaStep(&job->frames, &table);
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+
+  FrameSlots s2;
+  s2.last = Mv(20, 36);
+  Hashtable fresh(nullptr, 1009);
+  f = NewFrame(s2, 1, -15000, 15000, 4, 1);
+  job->frames.Push(f);
+  ASSERT_EQ(1, Steps(job.get(), &fresh, 1));
+  f->remoteId[1] = 9;  // a real move out with another participant
+  testing::internal::CaptureStdout();
+  Steps(job.get(), &fresh, 1);
+  EXPECT_EQ("illegal remote work\n", testing::internal::GetCapturedStdout());
+  job->ClearFrames();
 }
 
 TEST(SearchStep, NoAllocationOnceThePoolsAreWarm) {

@@ -73,7 +73,7 @@ void SetClockAgo(int ms) {
   tv_start.tv_usec = us % 1000000;
 }
 
-TEST(TokenReader, Delimiters) {
+TEST(UciTokens, Delimiters) {
   struct Case {
     const char* text;
     const char* token;
@@ -98,7 +98,7 @@ TEST(TokenReader, Delimiters) {
   }
 }
 
-TEST(TokenReader, LongTokenIsCutWithinTheBuffer) {
+TEST(UciTokens, LongTokenIsCutWithinTheBuffer) {
   std::string text(1000, 'x');
   text += " next";
   char tok[ChessMaster::kTokenMax + 1 + 8];
@@ -111,7 +111,7 @@ TEST(TokenReader, LongTokenIsCutWithinTheBuffer) {
   EXPECT_STREQ(rest, "next");
 }
 
-TEST(Window, WideningSteps) {
+TEST(UciWindow, WideningSteps) {
   struct Case {
     short a, b, w;
   } cases[] = {{-32, 32, 128}, {0, 64, 128}, {0, 65, 576},     {0, 128, 576},
@@ -122,7 +122,7 @@ TEST(Window, WideningSteps) {
   }
 }
 
-TEST(Window, FailLowAndFailHighFromBothSides) {
+TEST(UciWindow, FailLowAndFailHighFromBothSides) {
   struct Case {
     short alpha, beta, R;
     int white, fail, kind;
@@ -161,7 +161,7 @@ TEST(Window, FailLowAndFailHighFromBothSides) {
   }
 }
 
-TEST(Statistics, NodeTextAndRate) {
+TEST(UciStatistics, NodeTextAndRate) {
   EXPECT_STREQ(ChessMaster::NodeText(0), "0");
   EXPECT_STREQ(ChessMaster::NodeText(999999), "999999");
   EXPECT_STREQ(ChessMaster::NodeText(1000000), "1000000");
@@ -192,7 +192,7 @@ void SetLimits(const Limits& l) {
   set_depth = l.setDepth;
 }
 
-TEST(TimeOut, Fractions) {
+TEST(UciTimeOut, Fractions) {
   const int big = 100000000;
   struct Case {
     Limits l;
@@ -226,7 +226,7 @@ TEST(TimeOut, Fractions) {
   EXPECT_EQ(se_movestogo, 39);
 }
 
-class GoCommand : public ::testing::Test {
+class UciGo : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLimits({100000000, 100000000, 100000000, 40, 3, 32});
@@ -243,7 +243,7 @@ class GoCommand : public ::testing::Test {
   }
 };
 
-TEST_F(GoCommand, SettingsPersistAcrossSearches) {
+TEST_F(UciGo, SettingsPersistAcrossSearches) {
   Command("go wtime 60000 btime 60000 winc 100 binc 200 movestogo 7");
   EXPECT_EQ(se_wtime, 60000);
   EXPECT_EQ(se_btime, 60000);
@@ -274,7 +274,7 @@ TEST_F(GoCommand, SettingsPersistAcrossSearches) {
   RunToEnd();
 }
 
-TEST_F(GoCommand, PonderFlagIsResetByEveryGo) {
+TEST_F(UciGo, PonderFlagIsResetByEveryGo) {
   Command("go ponder");
   EXPECT_EQ(pondering, 1);
   Command("ponderhit");
@@ -287,7 +287,7 @@ TEST_F(GoCommand, PonderFlagIsResetByEveryGo) {
   EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
 }
 
-TEST_F(GoCommand, LongParameterIsRefusedButGoStillAnswers) {
+TEST_F(UciGo, LongParameterIsRefusedButGoStillAnswers) {
   std::string line = "go " + std::string(400, 'x') + " depth 4";
   std::string out = Command(line);
   EXPECT_NE(out.find("info string"), std::string::npos) << out;
@@ -296,7 +296,7 @@ TEST_F(GoCommand, LongParameterIsRefusedButGoStillAnswers) {
   EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
 }
 
-TEST_F(GoCommand, DepthLimitEndsAtTheStartOfThatIteration) {
+TEST_F(UciGo, DepthLimitEndsAtTheStartOfThatIteration) {
   // The clock of a finished search keeps asking to stop until the loop is
   // idle; that request must not end the next search at once.
   Command("go depth 4");
@@ -310,6 +310,25 @@ TEST_F(GoCommand, DepthLimitEndsAtTheStartOfThatIteration) {
   EXPECT_EQ(out.find(" depth 6 "), std::string::npos) << out;
   EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
   EXPECT_EQ(se_online, 0);
+}
+
+// Once the pools are warm, a search takes its frames, stack items and job
+// from them and never from the system allocator.
+TEST_F(UciGo, WarmSearchAllocatesNothing) {
+  Command("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  Command("go depth 6");
+  RunToEnd();
+  long long frames = locva_allocated, items = par_item_allocated;
+  int freeJobs = jobs.CountFreeJobs();
+  Command("go depth 6");
+  RunToEnd();
+  Command("go depth 6");
+  Command("go depth 6");  // replaces the running search
+  RunToEnd();
+  EXPECT_EQ(locva_allocated, frames);
+  EXPECT_EQ(par_item_allocated, items);
+  EXPECT_EQ(jobs.CountFreeJobs(), freeJobs);
+  EXPECT_EQ(jobs.CountJobs(), 0);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class Referee {
   std::unique_ptr<Proc> p_;
 };
 
-TEST(Session, HandshakeAndFirstReady) {
+TEST(UciSession, HandshakeAndFirstReady) {
   Engine e;
   e.Send("uci");
   std::vector<std::string> lines = e.Until("uciok");
@@ -133,7 +133,17 @@ TEST(Session, HandshakeAndFirstReady) {
   EXPECT_EQ(e.P().Wait(kLong), 0);
 }
 
-TEST(Session, OutputLinesOfASearch) {
+// Without "isready" and "position" a search still has a table and the
+// start position.
+TEST(UciSession, GoRightAfterStart) {
+  Engine e;
+  e.Send("go depth 4");
+  std::string best = e.BestMove();
+  EXPECT_TRUE(OwnLegalMoves("", "").count(best)) << best;
+  e.Ready();
+}
+
+TEST(UciSession, OutputLinesOfASearch) {
   Engine e;
   e.Ready();
   e.Send("position startpos");
@@ -159,7 +169,7 @@ TEST(Session, OutputLinesOfASearch) {
 }
 
 // Scores are the side to move's: a queen up is good for whoever moves.
-TEST(Session, ScoresAreFromTheSideToMove) {
+TEST(UciSession, ScoresAreFromTheSideToMove) {
   struct Case {
     const char* fen;
     bool good;
@@ -189,7 +199,7 @@ TEST(Session, ScoresAreFromTheSideToMove) {
   }
 }
 
-TEST(Session, EveryGoIsAnswered) {
+TEST(UciSession, EveryGoIsAnswered) {
   struct Case {
     const char* position;
     const char* go;
@@ -233,7 +243,7 @@ TEST(Session, EveryGoIsAnswered) {
   for (auto& l : lines) EXPECT_FALSE(StartsWith(l, "bestmove")) << l;
 }
 
-TEST(Session, MateInTwoIsFound) {
+TEST(UciSession, MateInTwoIsFound) {
   Engine e;
   e.Ready();
   // 1. Re8+ Rxe8 2. Rxe8 mate.
@@ -249,7 +259,7 @@ TEST(Session, MateInTwoIsFound) {
   EXPECT_EQ(best, "e2e8");
 }
 
-TEST(Session, GoDuringASearchReplacesItSilently) {
+TEST(UciSession, GoDuringASearchReplacesItSilently) {
   Engine e;
   e.Ready();
   e.Send("position startpos");
@@ -266,7 +276,7 @@ TEST(Session, GoDuringASearchReplacesItSilently) {
   e.Ready();
 }
 
-TEST(Session, PonderRunsUntilPonderhitOrStop) {
+TEST(UciSession, PonderRunsUntilPonderhitOrStop) {
   Engine e;
   e.Ready();
   e.Send("position startpos moves e2e4");
@@ -284,7 +294,7 @@ TEST(Session, PonderRunsUntilPonderhitOrStop) {
   EXPECT_TRUE(OwnLegalMoves("", "e2e4").count(e.BestMove()));
 }
 
-TEST(Session, RefusedInputKeepsThePosition) {
+TEST(UciSession, RefusedInputKeepsThePosition) {
   Engine e;
   e.Ready();
   e.Send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
@@ -304,7 +314,28 @@ TEST(Session, RefusedInputKeepsThePosition) {
   EXPECT_EQ(e.P().Wait(kLong), 0);
 }
 
-TEST(Session, ConsoleCommands) {
+// The bench reports its totals and leaves game position and limits alone.
+TEST(UciSession, BenchCommand) {
+  Engine e;
+  e.Ready();
+  e.Send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+  e.Send("go depth 4");
+  EXPECT_EQ(e.BestMove(), "d1d8");
+  e.Send("bench 3");
+  std::vector<std::string> lines = e.Until("Nodes/second", 300000);
+  int positions = 0;
+  long long nodes = -1;
+  for (auto& l : lines) {
+    if (StartsWith(l, "info string bench position ")) ++positions;
+    if (StartsWith(l, "Nodes searched")) nodes = std::atoll(l.c_str() + l.find(':') + 1);
+  }
+  EXPECT_GE(positions, 20);
+  EXPECT_GT(nodes, 0);
+  e.Send("go");  // depth 4 is still the limit
+  EXPECT_EQ(e.BestMove(), "d1d8");
+}
+
+TEST(UciSession, ConsoleCommands) {
   Engine e;
   e.Ready();
   e.Send("USER");
@@ -325,7 +356,7 @@ TEST(Session, ConsoleCommands) {
 
 // Plays games against itself move by move, from the start position and
 // from a few others, checking every answer.
-TEST(Session, CompleteGamesOnlyLegalMoves) {
+TEST(UciSession, CompleteGamesOnlyLegalMoves) {
   Referee ref;
   const char* starts[] = {
       "",

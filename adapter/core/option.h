@@ -1,0 +1,36 @@
+// The adapter's option table (all values are text, read through typed
+// readers), the INI file reader and the orderly end of the program.
+#pragma once
+
+#include <cstdio>
+
+enum { INI_LINE_SIZE = 256 };
+
+struct option_entry {
+  const char *name;  // compared without regard to letter case
+  char *value;       // owned copy
+};
+
+// Set once the engine child exists; shut_down then stops and quits it.
+extern bool engine_started;
+
+void option_init();
+bool option_set(const char *name, const char *value);
+const char *option_get(const char *name);  // unknown name is fatal
+const char *option_get_string(const char *name);
+bool option_get_bool(const char *name);
+int option_get_int(const char *name);
+double option_get_double(const char *name);
+
+// Splits one INI line in place into a trimmed name and value; false for
+// comments, blank lines, section headers and lines missing either part.
+bool ini_split_line(char *line, char **name, char **value);
+
+// Opens the file named by OptionFile and applies its lines up to the
+// "[Engine]" header; returns the file, positioned after that header, for
+// the engine part (uci_start_up reads and closes it).
+FILE *parse_option();
+
+// Ends the program: logs the end, stops and quits the engine when one was
+// started (uci_shut_down), and exits with 0, or 1 after a fatal error.
+[[noreturn]] void shut_down();

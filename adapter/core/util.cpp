@@ -1,0 +1,180 @@
+#include "core/util.h"
+
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/option.h"
+
+static FILE *log_file = nullptr;
+static bool error_in_progress = false;
+
+void util_setup() {
+  error_in_progress = false;
+  log_file = nullptr;
+  setvbuf(stdin, nullptr, _IONBF, 0);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+void log_open(const char *path) {
+  log_file = fopen(path, "a");
+  if (log_file != nullptr) setvbuf(log_file, nullptr, _IOLBF, 0);
+}
+
+bool log_is_open() { return log_file != nullptr; }
+
+void log_printf(const char *format, ...) {
+  if (log_file == nullptr) return;
+  va_list ap;
+  va_start(ap, format);
+  vfprintf(log_file, format, ap);
+  va_end(ap);
+}
+
+void fatal_error(const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vfprintf(stderr, format, ap);
+  va_end(ap);
+  if (log_file != nullptr) {
+    va_start(ap, format);
+    vfprintf(log_file, format, ap);
+    va_end(ap);
+  }
+  if (error_in_progress) {
+    log_printf("TRAMONT *** RECURSIVE ERROR ***\n");
+    exit(1);
+  }
+  error_in_progress = true;
+  shut_down();
+}
+
+bool util_error_in_progress() { return error_in_progress; }
+
+int util_exit_status() { return error_in_progress ? 1 : 0; }
+
+void *my_malloc(size_t size) {
+  void *address = malloc(size == 0 ? 1 : size);
+  if (address == nullptr) fatal_error("my_malloc(): malloc(): %s\n", strerror(errno));
+  return address;
+}
+
+void *my_realloc(void *address, size_t size) {
+  void *moved = realloc(address, size == 0 ? 1 : size);
+  if (moved == nullptr) fatal_error("my_realloc(): realloc(): %s\n", strerror(errno));
+  return moved;
+}
+
+void my_free(void *address) { free(address); }
+
+bool my_file_read_line(FILE *file, char *buffer, int size) {
+  if (size < 2) fatal_error("my_file_read_line(): buffer too small\n");
+  if (fgets(buffer, size, file) == nullptr) {
+    if (ferror(file)) fatal_error("my_file_read_line(): fgets(): %s\n", strerror(errno));
+    return false;
+  }
+  char *dst = buffer;
+  for (const char *src = buffer; *src != '\0'; src++) {
+    if (*src != '\r' && *src != '\n') *dst++ = *src;
+  }
+  *dst = '\0';
+  return true;
+}
+
+bool string_is_empty(const char *s) { return s == nullptr || *s == '\0'; }
+
+bool string_equal(const char *a, const char *b) { return strcmp(a, b) == 0; }
+
+bool string_equal_nocase(const char *a, const char *b) {
+  for (; *a != '\0' && *b != '\0'; a++, b++) {
+    if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) return false;
+  }
+  return *a == *b;
+}
+
+char *string_copy(const char *s) {
+  size_t n = strlen(s) + 1;
+  char *copy = (char *)my_malloc(n);
+  memcpy(copy, s, n);
+  return copy;
+}
+
+void string_assign(char **field, const char *s) {
+  char *copy = string_copy(s);  // s may be the old text itself
+  string_release(field);
+  *field = copy;
+}
+
+void string_release(char **field) {
+  if (*field != nullptr) my_free(*field);
+  *field = nullptr;
+}
+
+void random_seed() { srand((unsigned)time(nullptr)); }
+
+double random_unit() {
+  // rand() reaches at most RAND_MAX; scale its 31 bits into [0, 1).
+  return (double)((unsigned)rand() & 0x7FFFFFFF) * (1.0 / 2147483648.0);
+}
+
+int random_below(int n) {
+  if (n <= 0) return 0;
+  int r = (int)floor(random_unit() * n);
+  return r < n ? r : n - 1;
+}
+
+double now_real() {
+  struct timeval tv;
+  if (gettimeofday(&tv, nullptr) == -1) fatal_error("now_real(): gettimeofday(): %s\n", strerror(errno));
+  return (double)tv.tv_sec + (double)tv.tv_usec * 1e-6;
+}
+
+double now_cpu() {
+  struct rusage ru;
+  if (getrusage(RUSAGE_SELF, &ru) == -1) fatal_error("now_cpu(): getrusage(): %s\n", strerror(errno));
+  return (double)ru.ru_utime.tv_sec + (double)ru.ru_utime.tv_usec * 1e-6;
+}
+
+void stopwatch_reset(stopwatch *w) {
+  w->running = false;
+  w->start_real = 0.0;
+  w->start_cpu = 0.0;
+  w->elapsed_real = 0.0;
+  w->elapsed_cpu = 0.0;
+}
+
+void stopwatch_start(stopwatch *w) {
+  w->running = true;
+  w->start_real = now_real();
+  w->start_cpu = now_cpu();
+}
+
+void stopwatch_stop(stopwatch *w) {
+  if (w->running) {
+    w->elapsed_real += now_real() - w->start_real;
+    w->elapsed_cpu += now_cpu() - w->start_cpu;
+  }
+  w->running = false;
+  w->start_real = 0.0;
+  w->start_cpu = 0.0;
+}
+
+static double stopwatch_span(bool running, double elapsed, double start, double now) {
+  double t = elapsed + (running ? now - start : 0.0);
+  return t < 0.0 ? 0.0 : t;
+}
+
+double stopwatch_real(const stopwatch *w) {
+  return stopwatch_span(w->running, w->elapsed_real, w->start_real, w->running ? now_real() : 0.0);
+}
+
+double stopwatch_cpu(const stopwatch *w) {
+  return stopwatch_span(w->running, w->elapsed_cpu, w->start_cpu, w->running ? now_cpu() : 0.0);
+}

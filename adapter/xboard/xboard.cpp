@@ -1,0 +1,365 @@
+#include "xboard/xboard.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "book/book.h"
+#include "chess/attack.h"
+#include "chess/fen.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "core/io.h"
+#include "core/option.h"
+#include "core/uci.h"
+#include "core/util.h"
+#include "xboard/adapter.h"
+
+enum { PATTERN_MAX = 32 };
+
+xboard_settings Xboard;
+char *match_args[MATCH_ARGS];
+
+void xboard_init() {
+  Xboard.analyse_mode = false;
+  Xboard.opponent_is_computer = false;
+  string_assign(&Xboard.opponent_name, "<empty>");
+  Xboard.ics_mode = false;
+  Xboard.hold_start = true;
+  Xboard.ponder_on = false;
+  Xboard.post_on = false;
+  Xboard.protocol_version = 1;
+  Xboard.game_ended = false;
+  Xboard.moves_per_session = 0;
+  Xboard.base_time = 300;
+  Xboard.increment = 0;
+  Xboard.fixed_time = false;
+  Xboard.move_time = 5;
+  Xboard.fixed_depth = false;
+  Xboard.max_depth = 127;
+  Xboard.own_clock = 300;
+  Xboard.opponent_clock = 300;
+  Xboard.engine_ready = false;
+}
+
+// Failed (line position, pattern position) pairs of the current match, so
+// that a hostile line cannot make the backtracking explode.
+static unsigned match_failed[IO_LINE_SIZE + 1][PATTERN_MAX];
+static unsigned match_generation;
+static char *match_line;
+static char *match_ends[MATCH_ARGS];
+
+static bool match_from(char *s, const char *p, const char *pattern, int n) {
+  unsigned *seen = nullptr;
+  long at = s - match_line, pp = p - pattern;
+  if (at <= IO_LINE_SIZE && pp < PATTERN_MAX) {
+    seen = &match_failed[at][pp];
+    if (*seen == match_generation) return false;
+  }
+  bool ok = false;
+  if (*p == '\0') {
+    while (*s == ' ') s++;
+    ok = *s == '\0';
+  } else if (*p == '*') {
+    while (*s == ' ') s++;
+    if (n < MATCH_ARGS) {
+      match_args[n] = s;
+      for (char *e = s; *e != '\0' && !ok; e++) {
+        if (*e == ' ') continue;
+        if (match_from(e + 1, p + 1, pattern, n + 1)) {
+          match_args[n] = s;
+          match_ends[n] = e + 1;
+          ok = true;
+        }
+      }
+    }
+  } else if (*p == ' ') {
+    if (*s == ' ') {
+      while (*s == ' ') s++;
+      ok = match_from(s, p + 1, pattern, n);
+    }
+  } else if (*s == *p) {
+    ok = match_from(s + 1, p + 1, pattern, n);
+  }
+  if (!ok && seen != nullptr) *seen = match_generation;
+  return ok;
+}
+
+bool pattern_match(char *line, const char *pattern) {
+  if (strlen(pattern) >= PATTERN_MAX) return false;
+  if (++match_generation == 0) {
+    memset(match_failed, 0, sizeof match_failed);
+    match_generation = 1;
+  }
+  match_line = line;
+  int stars = 0;
+  for (const char *p = pattern; *p != '\0'; p++) stars += *p == '*';
+  if (stars > MATCH_ARGS || !match_from(line, pattern, pattern, 0)) return false;
+  for (int i = 0; i < stars; i++) *match_ends[i] = '\0';
+  return true;
+}
+
+void xboard_send_features() {
+  static const char *const features[] = {
+      "done=0", "analyze=1", "colors=0", "draw=1", "ics=1", nullptr};
+  static const char *const more[] = {
+      "name=1",    "pause=0",   "ping=1",   "playother=1", "reuse=1",     "san=0",
+      "setboard=1", "sigint=0", "sigterm=0", "time=1",     "usermove=1", nullptr};
+  for (const char *const *f = features; *f != nullptr; f++) xboard_write("feature %s", *f);
+  xboard_write("feature myname=\"%s\"", option_get("EngineName"));
+  for (const char *const *f = more; *f != nullptr; f++) xboard_write("feature %s", *f);
+  if (uci_has_option(&main_uci, "UCI_Chess960")) {
+    xboard_write("feature variants=\"normal,fischerandom\"");
+  } else {
+    xboard_write("feature variants=\"normal\"");
+  }
+  if (Xboard.engine_ready) xboard_write("feature done=1");
+}
+
+// A new game, side or position: the engine waits for "go" or a move.
+static void xboard_resume_game() {
+  Xboard.hold_start = false;
+  Xboard.game_ended = false;
+}
+
+static void xboard_play_move(uint16_t move) {
+  xboard_resume_game();
+  move_step(move);
+  after_move(move);
+}
+
+static void xboard_take_back(int plies) {
+  if (game_pos(&Game) < plies) return;
+  game_goto(&Game, game_pos(&Game) - plies);
+  xboard_resume_game();
+  announce_result();
+  update_state();
+}
+
+static void xboard_new() {
+  log_printf("TRAMONT NEW GAME\n");
+  option_set("Chess960", "false");
+  game_start(&Game);
+  if (Xboard.analyse_mode) {
+    adapter_engine_plays(false, false);
+  } else {
+    adapter_engine_plays(false, true);
+  }
+  Xboard.hold_start = true;
+  Xboard.game_ended = false;
+  Xboard.fixed_depth = false;
+  Xboard.opponent_is_computer = false;
+  string_assign(&Xboard.opponent_name, "<empty>");
+  announce_result();
+  update_state();
+  uci_new_game(&main_uci);
+}
+
+static void xboard_result(const char *result) {
+  log_printf("TRAMONT GAME END\n");
+  Xboard.game_ended = true;
+  update_state();
+  if (!option_get_bool("Book") || !option_get_bool("BookLearn")) return;
+  if (string_equal(result, "1-0")) {
+    learn(+1);
+  } else if (string_equal(result, "0-1")) {
+    learn(-1);
+  } else if (string_equal(result, "1/2-1/2")) {
+    learn(0);
+  }
+}
+
+// Piece lists hold 16 pieces a side; count before the board is built.
+static bool fen_piece_counts_fit(const char *fen) {
+  int pieces[2] = {0, 0};
+  for (const char *p = fen; *p != '\0' && *p != ' '; p++)
+    if (strchr("pnbrqkPNBRQK", *p) != nullptr) pieces[*p >= 'a' ? 0 : 1]++;
+  return pieces[0] <= 16 && pieces[1] <= 16;
+}
+
+// One king a side, and the side not to move not in check.
+static bool position_is_sane(const chess_board *b) {
+  if (b->kind_count[10] != 1 || b->kind_count[11] != 1) return false;
+  return !king_in_check(b, colour_opp(b->turn));
+}
+
+static void xboard_setboard(const char *fen) {
+  log_printf("TRAMONT FEN %s\n", fen);
+  chess_board board;
+  int bad_pos = 0;
+  bool ok = fen_piece_counts_fit(fen) && board_try_fen(&board, fen, &bad_pos) && position_is_sane(&board);
+  if (ok) game_init(&Game, fen);
+  if (!ok) {
+    xboard_write("tellusererror Illegal position");
+    return;
+  }
+  adapter_engine_plays(false, false);
+  Xboard.hold_start = true;
+  Xboard.game_ended = false;
+  announce_result();
+  update_state();
+}
+
+static void xboard_hint() {
+  if (!option_get_bool("Book")) return;
+  uint16_t move = book_pick_move(&Game.current, false);
+  char san[16];
+  if (move != 0 && move_is_legal(move, &Game.current) && move_to_san(move, &Game.current, san, sizeof san))
+    xboard_write("Hint: %s", san);
+}
+
+static double clock_from_centis(const char *text) {
+  double t = atoi(text) * 0.01;
+  return t < 0 ? 0 : t;
+}
+
+// The engine plays the side to move (or the other one), from now on.
+static void xboard_take_side(bool side_to_move) {
+  bool white = game_turn(&Game) == WHITE;
+  if (!side_to_move) white = !white;
+  adapter_engine_plays(white, !white);
+  xboard_resume_game();
+  update_state();
+}
+
+// "white"/"black": only when that colour is to move, the engine takes the other.
+static void xboard_colour(int colour) {
+  if (game_turn(&Game) != colour) return;
+  adapter_engine_plays(colour == BLACK, colour == WHITE);
+  Xboard.hold_start = true;
+  Xboard.game_ended = false;
+  update_state();
+}
+
+static void xboard_unknown(const char *line) { xboard_write("Error (unknown command): %s", line); }
+
+static void xboard_move_text(const char *text, const char *echo, bool is_usermove) {
+  uint16_t move = move_from_san(text, &Game.current);
+  if (move == 0 && !is_usermove) {
+    xboard_unknown(echo);
+  } else if (move == 0 || !move_is_legal(move, &Game.current)) {
+    xboard_write("Illegal move: %s", echo);
+  } else {
+    xboard_play_move(move);
+  }
+}
+
+static void xboard_command(char *line) {
+  char copy[IO_LINE_SIZE];
+  snprintf(copy, sizeof copy, "%s", line);
+  char **a = match_args;
+  if (pattern_match(line, "accepted *")) {
+  } else if (pattern_match(line, "analyze")) {
+    adapter_engine_plays(false, false);
+    Xboard.analyse_mode = true;
+    xboard_resume_game();
+    update_state();
+  } else if (pattern_match(line, "bk")) {
+    if (option_get_bool("Book")) book_list_moves(&Game.current);
+  } else if (pattern_match(line, "black")) {
+    xboard_colour(BLACK);
+  } else if (pattern_match(line, "computer")) {
+    Xboard.opponent_is_computer = true;
+  } else if (pattern_match(line, "draw")) {
+  } else if (pattern_match(line, "easy")) {
+    Xboard.ponder_on = false;
+    update_state();
+  } else if (pattern_match(line, "edit")) {
+    xboard_unknown(copy);
+  } else if (pattern_match(line, "exit")) {
+    adapter_engine_plays(false, false);
+    Xboard.analyse_mode = false;
+    update_state();
+  } else if (pattern_match(line, "force")) {
+    adapter_engine_plays(false, false);
+    update_state();
+  } else if (pattern_match(line, "go")) {
+    xboard_take_side(true);
+  } else if (pattern_match(line, "hard")) {
+    Xboard.ponder_on = true;
+    update_state();
+  } else if (pattern_match(line, "hint")) {
+    xboard_hint();
+  } else if (pattern_match(line, "ics *")) {
+    Xboard.ics_mode = true;
+  } else if (pattern_match(line, "level * *:* *")) {
+    Xboard.moves_per_session = atoi(a[0]);
+    Xboard.base_time = atoi(a[1]) * 60.0 + atoi(a[2]);
+    Xboard.increment = atoi(a[3]);
+  } else if (pattern_match(line, "level * * *")) {
+    Xboard.moves_per_session = atoi(a[0]);
+    Xboard.base_time = atoi(a[1]) * 60.0;
+    Xboard.increment = atoi(a[2]);
+  } else if (pattern_match(line, "name *")) {
+    string_assign(&Xboard.opponent_name, a[0]);
+  } else if (pattern_match(line, "new")) {
+    xboard_new();
+  } else if (pattern_match(line, "nopost")) {
+    Xboard.post_on = false;
+  } else if (pattern_match(line, "otim *")) {
+    Xboard.opponent_clock = clock_from_centis(a[0]);
+  } else if (pattern_match(line, "pause")) {
+    xboard_unknown(copy);
+  } else if (pattern_match(line, "ping *")) {
+    xboard_write("pong %s", a[0]);
+  } else if (pattern_match(line, "playother")) {
+    xboard_take_side(false);
+  } else if (pattern_match(line, "post")) {
+    Xboard.post_on = true;
+  } else if (pattern_match(line, "protover *")) {
+    Xboard.protocol_version = atoi(a[0]);
+    xboard_send_features();
+  } else if (pattern_match(line, "quit")) {
+    log_printf("TRAMONT *** \"quit\" from XBoard ***\n");
+    shut_down();
+  } else if (pattern_match(line, "random")) {
+  } else if (pattern_match(line, "rating * *")) {
+  } else if (pattern_match(line, "remove")) {
+    xboard_take_back(2);
+  } else if (pattern_match(line, "rejected *")) {
+  } else if (pattern_match(line, "reset")) {
+    xboard_unknown(copy);
+  } else if (pattern_match(line, "result * {*}") || pattern_match(line, "result * {* }") ||
+             pattern_match(line, "result * { *}") || pattern_match(line, "result * { * }")) {
+    xboard_result(a[0]);
+  } else if (pattern_match(line, "resume")) {
+    xboard_unknown(copy);
+  } else if (pattern_match(line, "sd *")) {
+    Xboard.fixed_depth = true;
+    Xboard.max_depth = atoi(a[0]);
+  } else if (pattern_match(line, "setboard *")) {
+    xboard_setboard(a[0]);
+  } else if (pattern_match(line, "st *")) {
+    Xboard.fixed_time = true;
+    Xboard.move_time = atoi(a[0]);
+  } else if (pattern_match(line, "time *")) {
+    Xboard.own_clock = clock_from_centis(a[0]);
+  } else if (pattern_match(line, "undo")) {
+    xboard_take_back(1);
+  } else if (pattern_match(line, "usermove *")) {
+    xboard_move_text(a[0], a[0], true);
+  } else if (pattern_match(line, "variant *")) {
+    option_set("Chess960", string_equal(a[0], "fischerandom") ? "true" : "false");
+  } else if (pattern_match(line, "white")) {
+    xboard_colour(WHITE);
+  } else if (pattern_match(line, "xboard")) {
+  } else if (pattern_match(line, ".")) {
+    if (State.mode == MODE_ANALYSE) analyse_status();
+  } else if (pattern_match(line, "?")) {
+    if (State.mode == MODE_THINK && main_uci.searching) {
+      log_printf("TRAMONT STOP SEARCH\n");
+      // A plain "stop": the answer still counts as the engine's move.
+      engine_write(main_uci.engine, "stop");
+    }
+  } else {
+    xboard_move_text(copy, copy, false);
+  }
+}
+
+void xboard_step() {
+  char line[IO_LINE_SIZE];
+  if (!io_get_line(&gui_channel, line, sizeof line)) {
+    log_printf("TRAMONT *** EOF from XBoard ***\n");
+    shut_down();
+  }
+  xboard_command(line);
+}

@@ -1,0 +1,92 @@
+// Search speed: orvane's "bench" (about 20 positions to a fixed depth, every
+// node of the step-wise and the recursive search counted), then Stockfish on
+// one thread on the same positions, and the ratio of the node rates.
+//   bench_search [orvane-depth [stockfish-depth]]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "proc.h"
+
+namespace {
+
+long long NumberAfter(const std::string& line, const std::string& key) {
+  size_t p = line.find(key);
+  if (p == std::string::npos) return -1;
+  return std::atoll(line.c_str() + p + key.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int depth = argc > 1 ? std::atoi(argv[1]) : 7;
+  int sfDepth = argc > 2 ? std::atoi(argv[2]) : 14;
+
+  Proc orvane({ORVANE_EXE});
+  orvane.Send("uci");
+  orvane.Send("isready");
+  if (!orvane.WaitFor("readyok", nullptr, 30000)) {
+    std::fprintf(stderr, "orvane does not answer\n");
+    return 1;
+  }
+  orvane.Send("bench " + std::to_string(depth));
+  std::vector<std::string> fens;
+  long long nodes = -1, ms = -1;
+  std::string line;
+  while (orvane.ReadLine(line, 600000)) {
+    const std::string tag = "info string bench position ";
+    if (line.compare(0, tag.size(), tag) == 0) {
+      size_t f = line.find(" fen ");
+      if (f != std::string::npos) fens.push_back(line.substr(f + 5));
+    }
+    if (line.compare(0, 15, "Total time (ms)") == 0) ms = NumberAfter(line, ": ");
+    if (line.compare(0, 14, "Nodes searched") == 0) nodes = NumberAfter(line, ": ");
+    if (line.compare(0, 12, "Nodes/second") == 0) break;
+  }
+  orvane.Send("quit");
+  if (nodes < 0 || ms < 0 || fens.empty()) {
+    std::fprintf(stderr, "no bench result from orvane\n");
+    return 1;
+  }
+  double nps = ms > 0 ? nodes * 1000.0 / ms : 0;
+  std::printf("orvane    : %zu positions, depth %d: %lld nodes in %lld ms = %.0f nps\n",
+              fens.size(), depth, nodes, ms, nps);
+
+  if (std::string(STOCKFISH_EXE).empty()) {
+    std::printf("stockfish : not available, no ratio\n");
+    return 0;
+  }
+  Proc sf({STOCKFISH_EXE});
+  sf.Send("uci");
+  sf.Send("setoption name Threads value 1");
+  sf.Send("setoption name Hash value 16");
+  sf.Send("isready");
+  if (!sf.WaitFor("readyok", nullptr, 30000)) {
+    std::fprintf(stderr, "stockfish does not answer\n");
+    return 1;
+  }
+  long long sfNodes = 0, sfMs = 0;
+  for (const std::string& fen : fens) {
+    sf.Send("ucinewgame");
+    sf.Send("position fen " + fen);
+    sf.Send("go depth " + std::to_string(sfDepth));
+    long long n = 0, t = 0;
+    while (sf.ReadLine(line, 600000)) {
+      if (line.compare(0, 10, "info depth") == 0 && line.find(" nodes ") != std::string::npos) {
+        n = NumberAfter(line, " nodes ");
+        t = NumberAfter(line, " time ");
+      }
+      if (line.compare(0, 8, "bestmove") == 0) break;
+    }
+    sfNodes += n;
+    sfMs += t;
+  }
+  sf.Send("quit");
+  double sfNps = sfMs > 0 ? sfNodes * 1000.0 / sfMs : 0;
+  std::printf("stockfish : 1 thread, depth %d: %lld nodes in %lld ms = %.0f nps\n", sfDepth,
+              sfNodes, sfMs, sfNps);
+  if (sfNps > 0)
+    std::printf("ratio     : %.1fx stockfish's node rate (target at least 10x)\n", nps / sfNps);
+  return 0;
+}

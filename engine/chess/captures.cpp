@@ -1,0 +1,86 @@
+// Capture-only generation for quiescence: the same moves, in the same
+// order, as the tactical list of GenerateMoves, without the quiet moves and
+// without castling (which quiescence never plays and which always sits
+// behind every capture).
+#include <initializer_list>
+
+#include "orvane.h"
+
+namespace {
+
+const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
+const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // rook four, then bishop four
+const int* const kRook = kDirs;
+const int* const kBishop = kDirs + 4;
+
+struct CaptureList {
+  Move_t* l;
+  int n;
+  void Add(int from, int to, int flags) {
+    if (n < MAX_TACTICAL) {
+      l[n].from = static_cast<uint8_t>(from);
+      l[n].to = static_cast<uint8_t>(to);
+      l[n].flags = static_cast<int16_t>(flags);
+      ++n;
+    }
+  }
+  void Leap(const int16_t* b, int sq, const int* incs, int opp) {
+    for (int d = 0; d < 8; ++d)
+      if (b[sq + incs[d]] & opp) Add(sq, sq + incs[d], F_CAPTURE);
+  }
+  void Slide(const int16_t* b, int sq, const int* incs, int nInc, int opp) {
+    for (int d = 0; d < nInc; ++d) {
+      int t = sq + incs[d];
+      while (b[t] == 0) t += incs[d];
+      if (b[t] & opp) Add(sq, t, F_CAPTURE);
+    }
+  }
+};
+
+}  // namespace
+
+void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
+  const int16_t* b = board;
+  const int o = color ? 0 : 6;
+  const int opp = color ? M_BLACK : M_WHITE;
+  CaptureList c{list, 0};
+
+  const int lastRow = color ? 0 : 7;
+  const int capL = color ? -15 : 15, capR = color ? -17 : 17;
+  for (int i = 0; i < pieceCnt[1 + o]; ++i) {
+    const int sq = pieceList[1 + o][i];
+    const bool promo = ((sq + (color ? -16 : 16)) >> 4) == lastRow;
+    for (int to : {sq + capL, sq + capR}) {
+      if (!(b[to] & opp)) continue;
+      if (promo) {
+        c.Add(sq, to, 0xC5);
+        c.Add(sq, to, 0xC2);
+        c.Add(sq, to, 0xC4);
+        c.Add(sq, to, 0xC3);
+      } else {
+        c.Add(sq, to, 0xC0);
+      }
+    }
+    if (epFile) {
+      const int ep = epFile;
+      if (color ? (ep == sq + 48 || ep == sq + 50) : (ep == sq + 32 || ep == sq + 34))
+        c.Add(sq, color ? ep - 65 : ep - 17, 0xC8);
+    }
+  }
+  for (int i = 0; i < pieceCnt[2 + o]; ++i) c.Leap(b, pieceList[2 + o][i], kKnight, opp);
+  for (int i = 0; i < pieceCnt[3 + o]; ++i) c.Slide(b, pieceList[3 + o][i], kBishop, 4, opp);
+  for (int i = 0; i < pieceCnt[4 + o]; ++i) c.Slide(b, pieceList[4 + o][i], kRook, 4, opp);
+  for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(b, pieceList[5 + o][i], kDirs, 8, opp);
+  if (pieceCnt[6 + o] > 0) c.Leap(b, pieceList[6 + o][0], kDirs, opp);
+
+  // The same victim passes as the full generator: most valuable first.
+  const int passes = c.n - 1 < 5 ? c.n - 1 : 5;
+  for (int p = 0; p < passes; ++p)
+    for (int i = c.n - 2; i >= 0; --i)
+      if (b[list[i].to] < b[list[i + 1].to]) {
+        const Move_t m = list[i];
+        list[i] = list[i + 1];
+        list[i + 1] = m;
+      }
+  *count = c.n;
+}
