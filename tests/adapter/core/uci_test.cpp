@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "chess/board.h"
+#include "chess/notation.h"
+#include "core/option.h"
+#include "core/uci.h"
+
+namespace {
+
+// A client whose engine writes into a pipe the test reads back.
+struct Client {
+  int to_engine[2], from_engine[2];
+  engine_process engine{};
+  std::unique_ptr<uci_client> c{new uci_client()};
+  Client() {
+    static bool once = [] {
+      option_init();
+      chess_init();
+      return true;
+    }();
+    (void)once;
+    EXPECT_EQ(pipe(to_engine), 0);
+    EXPECT_EQ(pipe(from_engine), 0);
+    io_init(&engine.io, from_engine[0], to_engine[1], "ENGINE");
+    // uci_start without the handshake: answer "uciok" in advance.
+    Feed("uciok");
+    uci_start(c.get(), &engine);
+    EXPECT_EQ(Sent(), "uci\n");
+  }
+  ~Client() {
+    for (int fd : {to_engine[0], to_engine[1], from_engine[0], from_engine[1]}) close(fd);
+  }
+  void Feed(const std::string &line) {
+    std::string l = line + "\n";
+    ASSERT_EQ(write(from_engine[1], l.data(), l.size()), (ssize_t)l.size());
+  }
+  std::string Sent() {
+    char buf[4096];
+    ssize_t n = read(to_engine[0], buf, sizeof buf);
+    return n > 0 ? std::string(buf, n) : "";
+  }
+  int Read(const char *line) { return uci_read_line(c.get(), line); }
+  void Go() {
+    uci_reset_search(c.get());
+    uci_search_started(c.get());
+  }
+  std::string Can(int move, const chess_board *b = nullptr) {
+    char t[16];
+    return move_to_can(move, b ? b : &c->board, t, sizeof t) ? t : "?";
+  }
+};
+
+}  // namespace
+
+TEST(UciTest, IdentityAndOptions) {
+  Client k;
+  EXPECT_STREQ(k.c->id_name, "<empty>");
+  k.Read("id name Some Engine 1.0");
+  k.Read("id author");
+  EXPECT_STREQ(k.c->id_name, "Some Engine 1.0");
+  EXPECT_STREQ(k.c->id_author, "");
+  k.Read("option name Hash Size type spin default 16 min 1 max 512");
+  k.Read("option name Ponder type check");
+  ASSERT_EQ(k.c->option_count, 2);
+  EXPECT_STREQ(k.c->options[0].name, "Hash Size");
+  EXPECT_STREQ(k.c->options[0].value, "16");
+  EXPECT_STREQ(k.c->options[1].value, "<empty>");
+  EXPECT_TRUE(uci_has_option(k.c.get(), "hash size"));
+  EXPECT_FALSE(uci_has_option(k.c.get(), "Hash"));
+}
+
+TEST(UciTest, SetOptionSendsOnlyChangesOfAnnouncedOptions) {
+  Client k;
+  k.Read("option name Ponder type check");
+  k.Read("option name Hash type spin default 16");
+  uci_set_option(k.c.get(), "Hash", "%d", 16);      // unchanged: nothing
+  uci_set_option(k.c.get(), "Missing", "%s", "x");  // not announced: nothing
+  uci_set_option(k.c.get(), "ponder", "%s", "true");
+  uci_set_option(k.c.get(), "Ponder", "%s", "true");  // already sent
+  uci_set_option(k.c.get(), "Hash", "%d", 64);
+  EXPECT_EQ(k.Sent(), "setoption name ponder value true\nsetoption name Hash value 64\n");
+}
+
+TEST(UciTest, BestmoveAndPonder) {
+  Client k;
+  k.Go();
+  EXPECT_EQ(k.Read("bestmove e2e4 ponder e7e5"), EVENT_MOVE);
+  EXPECT_EQ(k.Can(k.c->bestmove), "e2e4");
+  chess_board after = k.c->board;
+  move_do(&after, k.c->bestmove);
+  EXPECT_EQ(k.Can(k.c->ponder, &after), "e7e5");
+  EXPECT_FALSE(k.c->searching);
+  k.Go();
+  EXPECT_EQ(k.Read("bestmove e2e4 ponder xx"), EVENT_MOVE);
+  EXPECT_EQ(k.c->ponder, 0);
+  // A best move that is no legal move leaves the ponder move alone.
+  k.Go();
+  EXPECT_EQ(k.Read("bestmove e3e4 ponder e7e5"), EVENT_MOVE);
+  EXPECT_EQ(k.c->ponder, 0);
+}
+
+TEST(UciTest, AnswersOfStoppedSearchesAreCountedNotTaken) {
+  Client k;
+  // go, stop, go: the first answer only lowers the count.
+  k.Go();
+  uci_stop(k.c.get());
+  k.Go();
+  EXPECT_EQ(k.c->go_pending, 2);
+  EXPECT_EQ(k.Read("info depth 9 score cp 1 pv d2d4"), 0);  // old search: ignored
+  EXPECT_EQ(k.Read("bestmove d2d4"), 0);
+  EXPECT_EQ(k.c->go_pending, 1);
+  EXPECT_EQ(k.Read("bestmove e2e4"), EVENT_MOVE);
+  EXPECT_EQ(k.Can(k.c->bestmove), "e2e4");
+  // go, stop: the answer is EVENT_STOP; a stray one afterwards is ignored.
+  k.Go();
+  uci_stop(k.c.get());
+  EXPECT_EQ(k.Read("bestmove e2e4"), EVENT_STOP);
+  EXPECT_EQ(k.Read("bestmove e2e4"), 0);
+  EXPECT_EQ(k.c->go_pending, 0);
+}
+
+TEST(UciTest, ReadyokPairsWithIsready) {
+  Client k;
+  uci_ask_ready(k.c.get());
+  uci_ask_ready(k.c.get());
+  EXPECT_EQ(k.Read("readyok"), 0);
+  EXPECT_EQ(k.Read("readyok"), EVENT_READY);
+  EXPECT_EQ(k.Read("readyok"), 0);
+}
+
+TEST(UciTest, InfoLines) {
+  Client k;
+  EXPECT_EQ(k.Read("info depth 3 pv e2e4"), 0);  // no search: ignored
+  k.Go();
+  EXPECT_EQ(k.Read("info depth 7 score cp 30 nodes 1000"), EVENT_DEPTH);
+  EXPECT_EQ(k.c->score, 30);
+  EXPECT_EQ(k.c->nodes, 1000);
+  EXPECT_EQ(k.c->last_depth, 0);  // nothing published without "pv"
+  EXPECT_EQ(k.Read("info depth 5 score mate 3 pv e2e4"), EVENT_PV);
+  EXPECT_EQ(k.c->last_score, 9995);
+  EXPECT_EQ(k.c->last_depth, 5);
+  k.Read("info score mate -2 pv e2e4 e7e5 g1f3 xx d2d4");
+  EXPECT_EQ(k.c->last_score, -9996);
+  EXPECT_EQ(k.c->last_pv[2] != 0 && k.c->last_pv[3] == 0, true);  // stops at "xx"
+  EXPECT_EQ(k.Read("info string hello world depth 8"), EVENT_DEPTH);
+  EXPECT_EQ(k.c->depth, 8);
+  k.Read("info time 1500 nps 2000 hashfull 500 cpuload 250 currmove g1f3 currmovenumber 4 seldepth 11");
+  EXPECT_DOUBLE_EQ(k.c->time, 1.5);
+  EXPECT_DOUBLE_EQ(k.c->nps, 2000);
+  EXPECT_DOUBLE_EQ(k.c->hashfull, 0.5);
+  EXPECT_DOUBLE_EQ(k.c->cpuload, 0.25);
+  EXPECT_EQ(k.Can(k.c->currmove), "g1f3");
+  EXPECT_EQ(k.c->currmove_index, 3);
+  EXPECT_EQ(k.c->seldepth, 11);
+  k.Read("info currmovenumber 99 nodes -5 depth -1");
+  EXPECT_EQ(k.c->currmove_index, 3);
+  EXPECT_EQ(k.c->nodes, 1000);
+  EXPECT_EQ(k.c->depth, 8);
+  EXPECT_EQ(k.c->root_move_count, 20);
+}
+
+TEST(UciTest, BadBestmoveIsFatal) {
+  Client k;
+  k.Go();
+  EXPECT_EXIT(k.Read("bestmove"), [](int) { return true; }, "parse_bestmove\\(\\): missing argument");
+  EXPECT_EXIT(k.Read("bestmove zz"), [](int) { return true; }, "parse_bestmove\\(\\): not a move \"zz\"");
+}
