@@ -9,7 +9,8 @@
 
 bool move_to_can(int move, const chess_board *b, char *buf, int len);  // false when len <= 5
 int move_from_can(const char *text, const chess_board *b);  // 0 when no such move
-bool move_to_san(int move, const chess_board *b, char *buf, int len);  // false when len <= 7
+// False when len <= 7 or the move is not legal here.
+bool move_to_san(int move, const chess_board *b, char *buf, int len);
 int move_from_san(const char *text, const chess_board *b);  // 0 when unreadable
 
 // Reads blank-separated coordinate moves, stopping at the first that is

@@ -13,6 +13,10 @@ enum { IO_QUEUE_LIMIT = IO_BUFFER_SIZE - 2 };
 
 io_channel gui_channel;
 
+// Before main prints its banner: a GUI that went away must show up as EPIPE
+// on a write, never as a signal that ends the adapter.
+static const bool sigpipe_ignored = (signal(SIGPIPE, SIG_IGN), true);
+
 void io_init(io_channel *channel, int in_fd, int out_fd, const char *name) {
   channel->in_fd = in_fd;
   channel->out_fd = out_fd;

@@ -1,8 +1,12 @@
 // tramont: an XBoard engine in front of a UCI engine, plus the book tools.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "book/book.h"
+#include "book/book_make.h"
+#include "book/book_merge.h"
+#include "book/epd.h"
 #include "chess/board.h"
 #include "core/option.h"
 #include "core/uci.h"
@@ -21,7 +25,14 @@ int main(int argc, char **argv) {
 
   // The book tools run without INI file and engine.
   if (argc >= 2) {
-    // make-book and merge-book hook in here.
+    if (strcmp(argv[1], "make-book") == 0) {
+      book_make(argc, argv);
+      return 0;
+    }
+    if (strcmp(argv[1], "merge-book") == 0) {
+      book_merge(argc, argv);
+      return 0;
+    }
   }
 
   // A single argument that names no tool is the INI file.
@@ -34,7 +45,11 @@ int main(int argc, char **argv) {
 
   // engine start-up follows
   uci_start_up(ini);
-  // epd-test hooks in here: it runs with the started engine, then ends.
+  // epd-test runs with the started engine, then ends.
+  if (argc >= 2 && strcmp(argv[1], "epd-test") == 0) {
+    epd_test(argc, argv);
+    return 0;
+  }
   book_reset();
   if (option_get_bool("Book")) book_open(option_get("BookFile"));
   adapter_run();

@@ -61,6 +61,16 @@ void uci_reset_search(uci_client *client) {
   client->root_move_count = board_legal_count(&client->board);
 }
 
+void uci_release(uci_client *client) {
+  string_release(&client->id_name);
+  string_release(&client->id_author);
+  for (int i = 0; i < client->option_count; i++) {
+    string_release(&client->options[i].name);
+    string_release(&client->options[i].value);
+  }
+  client->option_count = 0;
+}
+
 void uci_search_started(uci_client *client) {
   client->go_pending++;
   client->searching = true;

@@ -65,6 +65,8 @@ extern uci_client main_uci;
 
 void uci_start(uci_client *client, engine_process *engine);
 void uci_reset_search(uci_client *client);
+// Frees the identity and option texts (uci_start can then run again).
+void uci_release(uci_client *client);
 void uci_search_started(uci_client *client);
 void uci_ask_ready(uci_client *client);
 void uci_ask_ready_wait(uci_client *client);

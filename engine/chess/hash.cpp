@@ -3,7 +3,7 @@
 #include <cstring>
 
 Hashtable::Hashtable(Communicator* c, unsigned int n)
-    : comm(c), table(nullptr), count(n ? n : 1) {
+    : comm(c), table(nullptr), count(n ? n : 1), countInverse(~uint64_t{0} / count + 1) {
   table = new HashEntry[count];
   std::memset(static_cast<void*>(table), 0, sizeof(HashEntry) * count);
   for (unsigned int i = 0; i < count; ++i) table[i].move.from = 0xFF;

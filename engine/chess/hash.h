@@ -27,6 +27,7 @@ class Hashtable {
   Communicator* comm;
   HashEntry* table;
   unsigned int count;
+  uint64_t countInverse;  // ceil(2^64 / count): remainder by multiplication
 
   Hashtable(Communicator* comm, unsigned int count);
   ~Hashtable();
@@ -36,8 +37,10 @@ class Hashtable {
   // The key the table stores: posKey with castling, en passant and side to
   // move folded in.
   static uint64_t MixKey(long long posKey, char castling, char epFile, char color);
+  // Low half of the mixed key modulo count (exact for every 32-bit value).
   unsigned int Slot(uint64_t mixed) const {
-    return static_cast<uint32_t>(mixed) % count;
+    const uint64_t low = countInverse * static_cast<uint32_t>(mixed);
+    return static_cast<unsigned int>((static_cast<unsigned __int128>(low) * count) >> 64);
   }
 
   int SendQuery(long long posKey, char castling, char epFile, char color, int,

@@ -5,6 +5,10 @@
 #include "localvariables.h"
 #include "orvane.h"
 
+namespace {
+const int kMaxRecursivePly = 240;
+}
+
 short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
                         char nodeType, long long*, int, int, Move_t* bestOut,
                         Hashtable* table) {
@@ -25,6 +29,10 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   bestMove.flags = 0;
   short lower = alpha;
   short upper = beta;
+
+  // Check extensions can keep the depth from falling along a run of
+  // checks answered by checks; the machine stack must not run out there.
+  if (ply >= kMaxRecursivePly) return Eval(alpha, beta, color);
 
   const unsigned char king = color ? pieceList[6][0] : pieceList[12][0];
   const short inCheck = FieldIsAttacked(king, color);

@@ -57,6 +57,7 @@ inline LocalVariables* NewChild(LocalVariables* f, short alpha, short beta, shor
 }  // namespace
 
 int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
+  if (!st || st->Empty()) return 0;
   LocalVariables* f = st->GetLstStEl();
   short value = 0;
   Move_t* mv;

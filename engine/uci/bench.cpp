@@ -46,7 +46,9 @@ long NowMs() {
 extern int NODE_ID;
 
 void ChessMaster::CmdBench(Communicator* comm, char* rest) {
-  if (se_online) {
+  // Right after a best move the loop may not have gone idle yet; only a
+  // search that still has its job is in the way.
+  if (se_online && jobs.SelectJob()) {
     std::printf("info string bench: a search is running\n");
     std::fflush(stdout);
     return;

@@ -14,9 +14,9 @@ int positionSet = 0;
 
 // Remaining depth at which a frame hands its subtree to the recursive
 // search.  One hand-off runs within a single step, so this bounds how long
-// the console goes unread: at 3 a subtree with many captures took up to
-// 50 ms, at 2 a step stays near 5 ms and the node rate is not lower.
-const short kStepThreshold = 2;
+// the console goes unread (a subtree with many captures can take tens of
+// milliseconds at 3; 2 keeps a step near 5 ms).
+const short kStepThreshold = 3;
 
 // Scratch object for "position": a malformed FEN or move list is set up
 // here first, so that the game position survives bad input.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "chess/move.h"
 #include "chess/notation.h"
 #include "core/option.h"
 #include "core/uci.h"
@@ -33,6 +34,7 @@ struct Client {
     EXPECT_EQ(Sent(), "uci\n");
   }
   ~Client() {
+    uci_release(c.get());
     for (int fd : {to_engine[0], to_engine[1], from_engine[0], from_engine[1]}) close(fd);
   }
   void Feed(const std::string &line) {

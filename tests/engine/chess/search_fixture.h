@@ -27,21 +27,15 @@ inline JobPtr MakeJob(const char* fen, GameHistory* hist, const char* moves = ""
   return job;
 }
 
-inline Move_t NoMove() {
+inline Move_t Mv(int from, int to, int flags = 0) {
   Move_t m;
-  m.from = NO_MOVE;
-  m.to = 0;
-  m.flags = 0;
+  m.from = static_cast<uint8_t>(from);
+  m.to = static_cast<uint8_t>(to);
+  m.flags = static_cast<int16_t>(flags);
   return m;
 }
-
-inline Move_t NullMove() {
-  Move_t m;
-  m.from = NULL_MOVE;
-  m.to = 0;
-  m.flags = 0;
-  return m;
-}
+inline Move_t NoMove() { return Mv(NO_MOVE, 0); }
+inline Move_t NullMove() { return Mv(NULL_MOVE, 0); }
 
 inline std::string MoveText(const Move_t& m) { return Orvane::Move2Str(&m); }
 
@@ -94,6 +88,20 @@ inline short SearchRoot(ChessJob* job, Hashtable* table, short depth, FrameSlots
     }
   }
   return static_cast<short>(-s.value);
+}
+
+// Kind of the table's record for the job's current position (0: none);
+// *value and *move get its value and move.
+inline int StoredKind(Hashtable& table, ChessJob* job, short* value = nullptr,
+                      Move_t* move = nullptr) {
+  short v = 0, depth = 0, ev = 0;
+  char kind = 0, ef = 0;
+  Move_t m = NoMove(), em = NoMove();
+  table.SendQuery(job->posKey, job->castling, job->epFile, job->color, 1, 0, &v, &depth, &kind,
+                  &m, &ef, &em, &ev, 0);
+  if (value) *value = v;
+  if (move) *move = m;
+  return kind;
 }
 
 inline int Steps(ChessJob* job, Hashtable* table, int n) {

@@ -179,3 +179,22 @@ TEST(SearchHash, EmptyingForgetsEverything) {
     ASSERT_EQ(0, t.table[i].flags);
   }
 }
+
+TEST(SearchHash, SlotIsTheLowHalfModuloTheCount) {
+  std::vector<uint32_t> lows = {0u, 1u, 2u, 96u, 97u, 399999u, 400000u, 999999u, 1000000u,
+                                0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    lows.push_back(static_cast<uint32_t>(x));
+  }
+  for (unsigned count : {1u, 2u, 3u, 97u, 400000u, 1000000u}) {
+    Hashtable t(nullptr, count);
+    for (uint32_t low : lows) {
+      uint64_t mixed = (uint64_t{0xDEADBEEF} << 32) | low;
+      ASSERT_EQ(low % count, t.Slot(mixed)) << "count " << count << " low " << low;
+    }
+  }
+}

@@ -12,13 +12,6 @@ extern long long History[255 * 255];
 
 namespace {
 
-Move_t Mv(int from, int to, int flags = 0) {
-  Move_t m;
-  m.from = static_cast<uint8_t>(from);
-  m.to = static_cast<uint8_t>(to);
-  m.flags = static_cast<int16_t>(flags);
-  return m;
-}
 
 std::vector<int> Froms(const Move_t* l, int n) {
   std::vector<int> v;

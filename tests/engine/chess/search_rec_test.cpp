@@ -49,6 +49,8 @@ TEST(SearchRec, LeafAndTerminalValues) {
       {"mated at depth 1, ply 4", "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", -15000, 15000, 1, 4, -7164, -1},
       {"stalemate at depth 1", "k7/8/1Q6/8/8/8/8/7K b - - 0 1", -15000, 15000, 1, 2, 0, -1},
       {"king can be taken", "k7/8/8/8/8/8/8/R3K3 w - - 0 1", -15000, 15000, 2, 1, 15000, 1},
+      {"machine stack guard: evaluation only", "r3k3/8/8/8/8/8/8/Q3K3 w - - 0 1", -15000, 15000,
+       3, 240, 625, 1},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,19 +84,14 @@ TEST(SearchRec, HandOffStoresTheTableMove) {
   JobPtr job = MakeJob("r3k3/8/8/8/8/8/8/Q3K3 w - - 0 1", hist);
   Hashtable table(nullptr, 1009);
   FrameSlots s;
-  s.last = NoMove();
-  s.last.from = 20;
-  s.last.to = 36;
+  s.last = Mv(20, 36);
   job->frames.Push(NewFrame(s, 1, -15000, 15000, 2, 1));
   ASSERT_EQ(1, Steps(job.get(), &table, 3));
   EXPECT_EQ(-1175, s.value);
   EXPECT_EQ("a1a8", MoveText(s.best));
-  short value = 0, depth = 0, ev = 0;
-  char kind = 0, ef = 0;
-  Move_t m = NoMove(), em = NoMove();
-  table.SendQuery(job->posKey, job->castling, job->epFile, job->color, 1, 0, &value, &depth,
-                  &kind, &m, &ef, &em, &ev, 2);
-  EXPECT_EQ(1, kind);
+  short value = 0;
+  Move_t m = NoMove();
+  EXPECT_EQ(1, StoredKind(table, job.get(), &value, &m));
   EXPECT_EQ(1175, value);
   EXPECT_EQ("a1a8", MoveText(m));
 }

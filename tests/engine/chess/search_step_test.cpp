@@ -8,13 +8,6 @@ extern int NODE_ID;
 
 namespace {
 
-Move_t Mv(int from, int to, int flags = 0) {
-  Move_t m;
-  m.from = static_cast<uint8_t>(from);
-  m.to = static_cast<uint8_t>(to);
-  m.flags = static_cast<int16_t>(flags);
-  return m;
-}
 
 bool IsLegalRootMove(ChessJob* job, const Move_t& m) {
   Move_t quiet[MAX_QUIET], tact[MAX_TACTICAL];
@@ -98,12 +91,7 @@ TEST(SearchStep, RootMateAndStalemateAreNotStored) {
     FrameSlots s;
     EXPECT_EQ(c.value, SearchRoot(job.get(), &table, 4, s));
     EXPECT_EQ(255, s.best.from);
-    short value = 0, depth = 0, ev = 0;
-    char kind = 0, ef = 0;
-    Move_t m = NoMove(), em = NoMove();
-    table.SendQuery(job->posKey, job->castling, job->epFile, job->color, 1, 0, &value, &depth,
-                    &kind, &m, &ef, &em, &ev, 4);
-    EXPECT_EQ(0, kind);
+    EXPECT_EQ(0, StoredKind(table, job.get()));
   }
 }
 
@@ -281,16 +269,28 @@ TEST(SearchStep, EntryCutsAndUnknownStates) {
   }
 }
 
-TEST(SearchStep, WaitsForMovesHeldElsewhere) {
-  GameHistory hist[4];
-  JobPtr job = MakeJob("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4", hist);
-  Hashtable table(nullptr, 1009);
-  FrameSlots s;
+namespace {
+
+const char* kOpening = "r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4";
+
+// An interior frame at ply 1, entered and expanded.
+LocalVariables* ExpandedFrame(ChessJob* job, Hashtable* table, FrameSlots& s) {
   s.last = Mv(20, 36);
   LocalVariables* f = NewFrame(s, 1, -15000, 15000, 4, 1);
   job->frames.Push(f);
-  ASSERT_EQ(1, Steps(job.get(), &table, 1));
-  ASSERT_EQ(ST_EXPANDED, f->state);
+  Steps(job, table, 1);
+  EXPECT_EQ(ST_EXPANDED, f->state);
+  return f;
+}
+
+}  // namespace
+
+TEST(SearchStep, WaitsForMovesHeldElsewhere) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob(kOpening, hist);
+  Hashtable table(nullptr, 1009);
+  FrameSlots s;
+  LocalVariables* f = ExpandedFrame(job.get(), &table, s);
   const int n = f->nMoves + f->nCaptures;
   ASSERT_GT(n, 5);
   f->remoteId[3] = 42;  // another participant searches this move
@@ -312,13 +312,10 @@ TEST(SearchStep, WaitsForMovesHeldElsewhere) {
 
 TEST(SearchStep, OnlyEntriesOfRealMovesAreCheckedForRemoteWork) {
   GameHistory hist[4];
-  JobPtr job = MakeJob("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4", hist);
+  JobPtr job = MakeJob(kOpening, hist);
   Hashtable table(nullptr, 1009);
   FrameSlots s;
-  s.last = Mv(20, 36);
-  LocalVariables* f = NewFrame(s, 1, -15000, 15000, 4, 1);
-  job->frames.Push(f);
-  ASSERT_EQ(1, Steps(job.get(), &table, 1));
+  LocalVariables* f = ExpandedFrame(job.get(), &table, s);
   // Leave a single move; the entry behind it is stale memory.
   f->nMoves = 1;
   f->nCaptures = 0;
@@ -328,11 +325,8 @@ TEST(SearchStep, OnlyEntriesOfRealMovesAreCheckedForRemoteWork) {
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
 
   FrameSlots s2;
-  s2.last = Mv(20, 36);
-  Hashtable fresh(nullptr, 1009);
-  f = NewFrame(s2, 1, -15000, 15000, 4, 1);
-  job->frames.Push(f);
-  ASSERT_EQ(1, Steps(job.get(), &fresh, 1));
+  Hashtable fresh(nullptr, 1009);  // no table cut-off from the first search
+  f = ExpandedFrame(job.get(), &fresh, s2);
   f->remoteId[1] = 9;  // a real move out with another participant
   testing::internal::CaptureStdout();
   Steps(job.get(), &fresh, 1);

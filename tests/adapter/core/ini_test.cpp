@@ -1,0 +1,118 @@
+// The INI file end to end through the built tramont: where it is looked
+// for, its two parts, and the exit status of every way it can fail.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "proc.h"
+
+static void write_file(const std::string &path, const std::string &text) {
+  std::ofstream out(path);
+  out << text;
+}
+
+static std::string read_file(const std::string &path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct run_result {
+  int status;
+  std::string output;
+};
+
+static run_result run_tramont(const TempDir &dir, const std::vector<std::string> &args) {
+  std::vector<std::string> argv = {TRAMONT_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Proc p(argv, dir.Path(), true);
+  p.CloseInput();
+  run_result r;
+  r.output = p.ReadAll(20000);
+  r.status = p.Wait(20000);
+  return r;
+}
+
+// A minimal UCI peer: enough of the handshake for start-up to finish.
+static std::string fake_engine(const TempDir &dir) {
+  std::string path = dir.File("engine.sh");
+  write_file(path,
+             "#!/bin/sh\n"
+             "while read line; do\n"
+             "  case \"$line\" in\n"
+             "    uci) echo 'id name Fake Engine'; echo 'option name Hash type spin default 16 min 1 max 64';"
+             " echo uciok ;;\n"
+             "    isready) echo readyok ;;\n"
+             "    quit) exit 0 ;;\n"
+             "  esac\n"
+             "done\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+TEST(Ini, MissingFileIsFatal) {
+  TempDir dir;
+  run_result r = run_tramont(dir, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Can't open file \"tramont.ini\": No such file or directory"), std::string::npos)
+      << r.output;
+  // One argument that names no tool is the INI path, even "epd-test".
+  r = run_tramont(dir, {"epd-test"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Can't open file \"epd-test\""), std::string::npos) << r.output;
+}
+
+TEST(Ini, MissingEngineSectionIsFatal) {
+  TempDir dir;
+  const char *bodies[] = {
+      "Log = false\n",
+      "[Engine] \nHash = 1\n",  // a trailing blank makes it no header
+      "",
+  };
+  for (const char *body : bodies) {
+    write_file(dir.File("t.ini"), body);
+    run_result r = run_tramont(dir, {"t.ini"});
+    EXPECT_EQ(r.status, 1) << body;
+    EXPECT_NE(r.output.find("parse_option(): missing [Engine] section\n"), std::string::npos) << r.output;
+  }
+}
+
+TEST(Ini, FirstPartSetsOptionsAndTheLogBegins) {
+  TempDir dir;
+  std::string engine = fake_engine(dir);
+  std::string log = dir.File("t.log");
+  write_file(dir.File("t.ini"),
+             "[Adapter]\n"
+             "Foo = 1\n"
+             "EngineCommand = " + engine + " ; the engine\n"
+             "Log = TRUE\n"
+             "LogFile = " + log + "\n"
+             "\n"
+             "[ENGINE]\n"
+             "Hash = 32\n"
+             "Threads = 4\n");
+  Proc p({TRAMONT_EXE, "t.ini"}, dir.Path(), true);
+  std::string line;
+  ASSERT_TRUE(p.ReadLine(line));
+  EXPECT_EQ(line, "Tramont 1.4 by Brumtaller");
+  p.Send("quit");
+  EXPECT_EQ(p.Wait(20000), 0);
+  std::string text = read_file(log);
+  EXPECT_EQ(text.compare(0, 22, "TRAMONT *** START ***\n"), 0) << text;
+  EXPECT_NE(text.find("TRAMONT INI file \"t.ini\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Foo"), std::string::npos) << text;
+  EXPECT_NE(text.find("setoption name Hash value 32"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Threads"), std::string::npos) << text;  // never announced
+  EXPECT_NE(text.find("TRAMONT *** QUIT ***\n"), std::string::npos) << text;
+}
+
+TEST(Ini, SectionAfterTheEngineHeaderIsFatal) {
+  TempDir dir;
+  std::string engine = fake_engine(dir);
+  write_file(dir.File("t.ini"), "EngineCommand=" + engine + "\n[Engine]\nHash=8\n[More]\n");
+  run_result r = run_tramont(dir, {"t.ini"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("parse_option(): unknown section [More]\n"), std::string::npos) << r.output;
+}

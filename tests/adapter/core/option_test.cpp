@@ -1,0 +1,80 @@
+// The option table and the INI line splitter.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/option.h"
+
+TEST(Option, DefaultsAndCaseInsensitiveLookup) {
+  option_init();
+  const struct {
+    const char *name;
+    const char *value;
+  } defaults[] = {
+      {"OptionFile", "tramont.ini"}, {"EngineName", "<empty>"}, {"EngineDir", "."},
+      {"EngineCommand", "<empty>"},  {"Log", "false"},          {"LogFile", "tramont.log"},
+      {"Chess960", "false"},         {"Resign", "false"},       {"ResignMoves", "3"},
+      {"ResignScore", "600"},        {"MateScore", "10000"},    {"Book", "false"},
+      {"BookFile", "book.bin"},      {"BookRandom", "true"},    {"BookLearn", "false"},
+      {"KibitzMove", "false"},       {"KibitzPV", "false"},     {"KibitzCommand", "tellall"},
+      {"KibitzDelay", "5"},          {"ShowPonder", "true"},    {"UCIVersion", "2"},
+      {"CanPonder", "false"},        {"SyncStop", "false"},     {"PromoteWorkAround", "false"},
+  };
+  for (const auto &d : defaults) EXPECT_STREQ(option_get(d.name), d.value) << d.name;
+  EXPECT_STREQ(option_get("booklearn"), "false");
+  EXPECT_TRUE(option_set("BOOKLEARN", "yes"));
+  EXPECT_TRUE(option_get_bool("BookLearn"));
+  EXPECT_FALSE(option_set("Foo", "1"));
+  EXPECT_STREQ(option_get_string("BookLearn"), "yes");
+  option_init();
+  EXPECT_STREQ(option_get("BookLearn"), "false");
+}
+
+TEST(Option, TypedReaders) {
+  option_init();
+  const struct {
+    const char *value;
+    bool truth;
+  } bools[] = {{"true", true}, {"TRUE", true}, {"Yes", true}, {"1", true}, {"false", false},
+               {"on", false},  {"2", false},   {"01", false}, {"", false},   {"yes ", false}};
+  for (const auto &b : bools) {
+    option_set("Resign", b.value);
+    EXPECT_EQ(option_get_bool("Resign"), b.truth) << "'" << b.value << "'";
+  }
+  option_set("ResignScore", "  -250xyz");
+  EXPECT_EQ(option_get_int("ResignScore"), -250);
+  option_set("ResignScore", "abc");
+  EXPECT_EQ(option_get_int("ResignScore"), 0);
+  option_set("KibitzDelay", "2.5");
+  EXPECT_DOUBLE_EQ(option_get_double("KibitzDelay"), 2.5);
+}
+
+TEST(Option, IniLineSplitting) {
+  const struct {
+    const char *line;
+    bool ok;
+    const char *name;
+    const char *value;
+  } cases[] = {
+      {"EngineCommand = ./engine -x ; comment", true, "EngineCommand", "./engine -x"},
+      {"Log=true#x", true, "Log", "true"},
+      {"  Book  =  true  ", true, "Book", "true"},
+      {"Name=a=b", true, "Name", "a=b"},
+      {"\tLog=\ttrue", true, "\tLog", "\ttrue"},  // only spaces are trimmed
+      {"[Adapter]", false, "", ""},
+      {"", false, "", ""},
+      {"; Log = true", false, "", ""},
+      {"Log # = true", false, "", ""},
+      {"Log =   ", false, "", ""},
+      {"   = true", false, "", ""},
+      {"Log", false, "", ""},
+  };
+  for (const auto &c : cases) {
+    std::string copy = c.line;
+    char *name = nullptr, *value = nullptr;
+    ASSERT_EQ(ini_split_line(&copy[0], &name, &value), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_STREQ(name, c.name) << c.line;
+    EXPECT_STREQ(value, c.value) << c.line;
+  }
+}

@@ -1,0 +1,86 @@
+// How tramont ends: after "quit", at the GUI's end of input, when the engine
+// cannot start or dies, and when the GUI stops reading.
+#include <gtest/gtest.h>
+
+#include "driver.h"
+
+TEST(ProcessTest, QuitAndEndOfInputEndWithZero) {
+  {
+    auto t = FakeTramont({});
+    t->Handshake();
+    EXPECT_EQ(t->Quit(), 0);
+    EXPECT_NE(t->Seen().find("quit"), std::string::npos);
+    EXPECT_NE(t->Log().find("TRAMONT *** \"quit\" from XBoard ***"), std::string::npos);
+  }
+  {
+    auto t = FakeTramont({});
+    t->Handshake();
+    t->P().CloseInput();
+    EXPECT_EQ(t->P().Wait(60000), 0);
+    EXPECT_NE(t->Log().find("TRAMONT *** EOF from XBoard ***"), std::string::npos);
+  }
+}
+
+TEST(ProcessTest, AnEngineThatCannotStartOrDiesEndsWithAnError) {
+  {
+    Tramont t("", "./no-such-engine -x");
+    EXPECT_NE(t.P().Wait(60000), 0);
+    auto log = t.Log();
+    EXPECT_NE(log.find("< ENGINE engine_open(): execvp(): "), std::string::npos) << log;
+    EXPECT_NE(log.find("< ENGINE EOF"), std::string::npos) << log;
+  }
+  {
+    // Dies at the first "go".
+    Tramont t("", "/bin/sh die.sh", {}, {}, [](const TempDir &d) {
+      WriteFile(d.File("die.sh"),
+                "while read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; "
+                "go*) exit 3;; esac; done\n");
+    });
+    t.Handshake();
+    t.Send("go");
+    EXPECT_EQ(t.P().Wait(60000), 1);
+  }
+}
+
+TEST(ProcessTest, ArgumentsAreSplitAtSpacesWithoutAShell) {
+  Tramont t("", "/bin/sh args.sh  -a   b;c", {}, {}, [](const TempDir &d) {
+    WriteFile(d.File("args.sh"),
+              "printf '%s|' \"$@\" > args.txt\n"
+              "while read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; quit) exit 0;; esac; done\n");
+  });
+  t.Handshake();
+  EXPECT_EQ(t.Quit(), 0);
+  // ";" starts a comment in the INI file, so "c" never arrives.
+  EXPECT_EQ(ReadFile(t.Dir().File("args.txt")), "-a|b|");
+}
+
+TEST(ProcessTest, AGuiThatStopsReadingDoesNotKillTheAdapter) {
+  TempDir dir;
+  FakeEngine::Write(dir, {});
+  WriteFile(dir.File("t.ini"), "EngineDir = " + dir.Path() + "\nEngineCommand = /bin/sh fake.sh\n[Engine]\n");
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]); close(in[1]); close(out[0]); close(out[1]);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    execl(TRAMONT_EXE, TRAMONT_EXE, "t.ini", (char *)nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(out[0]);  // nobody reads tramont's output any more
+  signal(SIGPIPE, SIG_IGN);
+  std::string lines = "xboard\nprotover 2\nping 1\nnew\nhello\nping 2\nquit\n";
+  ASSERT_EQ(write(in[1], lines.data(), lines.size()), (ssize_t)lines.size());
+  int status = 0;
+  long long deadline = Proc::NowMs() + 60000;
+  while (waitpid(pid, &status, WNOHANG) == 0 && Proc::NowMs() < deadline) usleep(5000);
+  close(in[1]);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
