@@ -158,6 +158,15 @@ static void table_halve(uint64_t key) {
   }
 }
 
+// The lookup of a position misses the cache twice (slot, then entry):
+// start both loads early, while the move text is read and checked.
+static void table_prefetch_slot(uint64_t key) { __builtin_prefetch(&table.index[table_home(key)]); }
+
+static void table_prefetch_entry(uint64_t key) {
+  int n = table.index[table_home(key)];
+  if (n >= 0) __builtin_prefetch(&table.entry[n]);
+}
+
 static void table_add(uint64_t key, uint16_t move, int colour, int result) {
   int slot = table_find(key, move);
   if (table.index[slot] < 0) {
@@ -205,14 +214,17 @@ static void book_insert(pgn_reader *pgn, const chess_board *start) {
   // The result as seen by the side to move.
   int result = game_result(pgn->result);
   if (board.turn == BLACK) result = -result;
+  table_prefetch_slot(board.key);
   for (int ply = 0; pgn_next_move(pgn, text, sizeof text);) {
     if (ply >= settings.max_ply) continue;
     int move = move_from_san(text, &board);
+    table_prefetch_entry(board.key);
     if (move == 0 || !move_is_legal(move, &board))
       fatal_error("book_insert(): illegal move \"%s\" at line %d, column %d\n", text, pgn->move_line,
                   pgn->move_column);
     table_add(board.key, (uint16_t)move, board.turn, result);
     move_do(&board, move);
+    table_prefetch_slot(board.key);
     ply++;
     result = -result;
   }

@@ -13,7 +13,7 @@
 #include "core/util.h"
 
 // An engine that ignores "quit" must not keep the adapter alive for ever.
-static const double ENGINE_QUIT_GRACE = 10.0;
+static const double ENGINE_QUIT_GRACE = 5.0;
 
 engine_process main_engine;
 

@@ -73,14 +73,19 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
   for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(b, pieceList[5 + o][i], kDirs, 8, opp);
   if (pieceCnt[6 + o] > 0) c.Leap(b, pieceList[6 + o][0], kDirs, opp);
 
-  // The same victim passes as the full generator: most valuable first.
+  // The same victim passes as the full generator: most valuable first.  A
+  // pass that swaps nothing leaves the list for every later pass too.
   const int passes = c.n - 1 < 5 ? c.n - 1 : 5;
-  for (int p = 0; p < passes; ++p)
+  for (int p = 0; p < passes; ++p) {
+    bool swapped = false;
     for (int i = c.n - 2; i >= 0; --i)
       if (b[list[i].to] < b[list[i + 1].to]) {
         const Move_t m = list[i];
         list[i] = list[i + 1];
         list[i + 1] = m;
+        swapped = true;
       }
+    if (!swapped) break;
+  }
   *count = c.n;
 }

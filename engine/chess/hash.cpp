@@ -1,15 +1,36 @@
 #include "hash.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+namespace {
+
+// Probes land anywhere in the table: large pages spare most TLB misses.
+const std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t TableBytes(unsigned int count) {
+  const std::size_t bytes = sizeof(HashEntry) * count;
+  return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+}  // namespace
 
 Hashtable::Hashtable(Communicator* c, unsigned int n)
     : comm(c), table(nullptr), count(n ? n : 1), countInverse(~uint64_t{0} / count + 1) {
-  table = new HashEntry[count];
-  std::memset(static_cast<void*>(table), 0, sizeof(HashEntry) * count);
+  void* p = std::aligned_alloc(kLargePage, TableBytes(count));
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, TableBytes(count), MADV_HUGEPAGE);
+#endif
+  table = static_cast<HashEntry*>(p);
+  std::memset(p, 0, TableBytes(count));
   for (unsigned int i = 0; i < count; ++i) table[i].move.from = 0xFF;
 }
 
-Hashtable::~Hashtable() { delete[] table; }
+Hashtable::~Hashtable() { std::free(table); }
 
 uint64_t Hashtable::MixKey(long long posKey, char castling, char epFile, char color) {
   int32_t h = (static_cast<int32_t>(castling) << 16) ^ static_cast<int32_t>(epFile);

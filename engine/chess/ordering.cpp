@@ -31,16 +31,6 @@ int Orvane::SortMoves(Move_t* moves, int* n, Move_t* hashMove, int, int, int, in
   return 0;
 }
 
-int Orvane::NodeType(int type, int notFirst) {
-  switch (type) {
-    case 1: return notFirst ? 2 : 1;
-    case 2: return notFirst ? 4 : 3;
-    case 3: return 2;
-    case 4: return 4;
-    default: return 5;
-  }
-}
-
 void Orvane::AddVar(short p, Move_t* m) {
   if (p < 0 || p > 18) return;
   const int v = ComputeVIndex(p);
@@ -92,9 +82,14 @@ void Orvane::ClearKillers() {
 
 void Orvane::MergeMoves(Move_t* a, int* na, Move_t* b, int* nb) {
   if (*nb <= 0) return;
-  std::memmove(a + *nb, a, sizeof(Move_t) * (*na));
-  std::memcpy(a, b, sizeof(Move_t) * (*nb));
-  *na += *nb;
+  // In a frame b follows a directly; a long first list shifts into b, so
+  // b is saved before the shift.
+  Move_t saved[300];
+  const int n = *nb < 300 ? *nb : 300;
+  std::memcpy(saved, b, sizeof(Move_t) * n);
+  std::memmove(a + n, a, sizeof(Move_t) * (*na));
+  std::memcpy(a, saved, sizeof(Move_t) * n);
+  *na += n;
   *nb = 0;
 }
 

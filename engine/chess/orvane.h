@@ -124,7 +124,16 @@ class Orvane {
   // all that quiescence looks at.  list needs room for MAX_TACTICAL moves.
   void GenerateCaptures(Move_t* list, char color, int* count);
 
-  static int NodeType(int type, int notFirst);
+  // Type of a child node: the first child of a PV node is PV again, etc.
+  static int NodeType(int type, int notFirst) {
+    switch (type) {
+      case 1: return notFirst ? 2 : 1;
+      case 2: return notFirst ? 4 : 3;
+      case 3: return 2;
+      case 4: return 4;
+      default: return 5;
+    }
+  }
   static int ComputeVIndex(int p) { return 20 * p - p * (p - 1) / 2 + 20; }
   void AddVar(short p, Move_t* m);
   void VarImproved(short p);

@@ -6,12 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "book/book.h"
 #include "chess/board.h"
 #include "chess/fen.h"
-#include "chess/move.h"
-#include "chess/notation.h"
-#include "core/option.h"
 #include "make_support.h"
 
 namespace {
@@ -192,24 +188,25 @@ TEST(MakeBook, KeysAgreeWithPgnExtract) {
   }
 }
 
+// tramont, as an XBoard engine with the book, answers from it.
 TEST(MakeBook, TramontPlaysFromTheBook) {
   MakeRun m(Repeat("[Result \"1/2-1/2\"] 1. e4 c5 2. Nf3 d6 1/2-1/2", 3), {});
-  option_init();
-  chess_init();
-  book_reset();
-  book_open(m.dir.File("out.bin").c_str());
-  chess_board b;
-  board_start(&b);
-  int line[] = {kE2E4, 0};
-  for (int i = 0; line[i] != 0; i++) {
-    EXPECT_EQ(book_pick_move(&b, false), line[i]);
-    move_do(&b, line[i]);
-  }
-  char san[16];
-  int reply = book_pick_move(&b, true);
-  ASSERT_TRUE(move_to_san(reply, &b, san, sizeof san));
-  EXPECT_STREQ(san, "c5");
-  book_close();
+  ASSERT_EQ(m.book.size(), 4u);
+  WriteText(m.dir.File("t.ini"), std::string("[Adapter]\nEngineCommand = ") + ORVANE_EXE +
+                                     "\nBook = true\nBookFile = out.bin\nBookRandom = false\n[Engine]\n");
+  Proc p({TRAMONT_EXE, "t.ini"}, m.dir.Path());
+  p.Send("xboard");
+  p.Send("protover 2");
+  p.Send("new");
+  p.Send("usermove e2e4");
+  std::string line;
+  ASSERT_TRUE(p.WaitFor("move ", &line, 60000));
+  EXPECT_EQ(line, "move c7c5");
+  p.Send("usermove g1f3");
+  ASSERT_TRUE(p.WaitFor("move ", &line, 60000));
+  EXPECT_EQ(line, "move d7d6");
+  p.Send("quit");
+  EXPECT_EQ(p.Wait(60000), 0);
 }
 
 // A game set up from a FEN tag is counted from that position.

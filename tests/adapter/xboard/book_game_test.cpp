@@ -54,6 +54,13 @@ TEST(BookGameTest, BookMovesListingHintAndLearning) {
   t->Send("result 1-0 {White mates}");
   t->Sync();
   EXPECT_NE(t->Log().find("TRAMONT *LEARN WIN*"), std::string::npos);
+  // A result while the engine plays neither side learns nothing, and the
+  // adapter goes on.
+  t->Send("force");
+  t->Send("result 0-1 {Black mates}");
+  t->Sync();
+  EXPECT_NE(t->Log().find("nothing learned"), std::string::npos);
+  EXPECT_EQ(CountOf(t->Log(), "*LEARN"), 1);
   EXPECT_EQ(t->Quit(), 0);
   FILE *f = fopen(t->Dir().File("book.bin").c_str(), "rb");
   std::vector<book_entry> after(book.size());

@@ -84,3 +84,15 @@ TEST(ProcessTest, AGuiThatStopsReadingDoesNotKillTheAdapter) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(ProcessTest, AnEngineThatIgnoresQuitIsEndedAfterAGrace) {
+  Tramont t("", "/bin/sh deaf.sh", {}, {}, [](const TempDir &d) {
+    WriteFile(d.File("deaf.sh"),
+              "trap '' TERM\nwhile read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; esac; done\n"
+              "sleep 300\n");
+  });
+  t.Handshake();
+  t.Send("quit");
+  EXPECT_EQ(t.P().Wait(60000), 0);
+  EXPECT_NE(t.Log().find("did not end after \"quit\""), std::string::npos);
+}

@@ -92,10 +92,13 @@ TEST(ProtocolTest, SessionClockAndMovesToGo) {
 }
 
 TEST(ProtocolTest, PonderHitMissAndTheStoppedAnswer) {
+  for (const char *sync : {"SyncStop = false", "SyncStop = true"}) {
+  SCOPED_TRACE(sync);
   auto t = FakeTramont({Reply("e7e5", 10, "g1f3"),   // answer to e2e4
                         Reply("b8c6", 10, "f1b5"),   // after the ponder hit
                         Reply("a7a6"),               // the stopped ponder search
-                        Reply("g8f6")});             // the new search after the miss
+                        Reply("g8f6")},              // the new search after the miss
+                       {sync});
   t->Handshake();
   t->Send("new");
   t->Send("hard");
@@ -120,6 +123,7 @@ TEST(ProtocolTest, PonderHitMissAndTheStoppedAnswer) {
   EXPECT_EQ(CountOf(log, "TRAMONT PONDER -> THINK (miss)"), 1);
   EXPECT_EQ(CountOf(log, "TRAMONT MOVE a6"), 0);
   t->Quit();
+  }
 }
 
 TEST(ProtocolTest, ThinkingOutputAndAnalysis) {
@@ -136,7 +140,7 @@ TEST(ProtocolTest, ThinkingOutputAndAnalysis) {
   t->WaitSeen("go infinite");
   t->Send("usermove e7e5");  // stop, new position, new analysis
   t->WaitSeen("go infinite", 2);
-  t->Sync();
+  ASSERT_TRUE(t->WaitLog("< ENGINE info depth 7 currmove", 2));
   t->Send(".");
   std::string stat = t->Expect("stat01:");
   EXPECT_EQ(stat.rfind("stat01: 50 99 7 ", 0), 0u) << stat;
@@ -251,4 +255,19 @@ TEST(ProtocolTest, EngineOptionFromTheIniReachesTheEngine) {
   EXPECT_EQ(seen.find("Hash"), std::string::npos);  // not announced
   EXPECT_EQ(seen.find("UCI_Chess960"), std::string::npos);  // unchanged
   EXPECT_EQ(t->Quit(), 0);
+}
+
+TEST(ProtocolTest, KibitzLines) {
+  auto t = FakeTramont({"info depth 3 score cp 25 time 6000 nodes 1000 nps 500 pv e2e4 e7e5|bestmove e2e4"},
+                       {"KibitzMove = true", "KibitzPV = true", "KibitzDelay = 5", "KibitzCommand = whisper"});
+  t->Handshake();
+  t->Send("new");
+  t->Send("go");
+  std::vector<std::string> seen;
+  t->Expect("move ", 60000, &seen);
+  t->Expect("whisper", 60000, &seen);
+  const std::string kibitz = "whisper depth=3 time=6.00 node=1000 speed=500 score=+0.25 pv=\"e4 e5\"";
+  // Once while searching (6 s >= 5 s), once with the move.
+  EXPECT_EQ(seen, (std::vector<std::string>{kibitz, "move e2e4", kibitz}));
+  t->Quit();
 }

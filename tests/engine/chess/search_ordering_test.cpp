@@ -156,3 +156,19 @@ TEST(SearchOrdering, NodeCountingByType) {
   EXPECT_EQ("info string Wrong NodeType!\n", testing::internal::GetCapturedStdout());
   EXPECT_EQ(7, c);
 }
+
+TEST(SearchOrdering, MergeOfAFullQuietListKeepsTheTacticalMoves) {
+  // In a frame the tactical list sits right behind the quiet one.
+  LocalVariables* f = new LocalVariables;
+  f->nMoves = 250;
+  f->nCaptures = 20;
+  for (int i = 0; i < 250; ++i) f->moves[i] = Mv(i % 120, 1);
+  for (int i = 0; i < 20; ++i) f->captures[i] = Mv(i, 2, F_CAPTURE);
+  Orvane::MergeMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
+  ASSERT_EQ(270, f->nMoves);
+  const Move_t* all = f->moves;
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(2, all[i].to) << i;
+  for (int i = 20; i < 270; ++i) EXPECT_EQ(1, all[i].to) << i;
+  EXPECT_EQ(249 % 120, all[269].from);
+  delete f;
+}
