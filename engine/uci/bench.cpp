@@ -85,11 +85,11 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
     se_movetime = se_wtime = se_btime = 100000000;
     set_depth = depth + 1;  // stops when this iteration would begin
     char go[] = "go";
-    int nodeId0 = NODE_ID;
+    unsigned int nodeId0 = static_cast<unsigned int>(NODE_ID);
     UserCommando(comm, go);
     set_depth = depth + 1;
     while (se_online) DoStep(comm);
-    totalNodes += static_cast<unsigned int>(NODE_ID - nodeId0);
+    totalNodes += static_cast<unsigned int>(NODE_ID) - nodeId0;
   }
   long elapsed = NowMs() - start;
 

@@ -265,9 +265,8 @@ TEST(ProtocolTest, KibitzLines) {
   t->Send("go");
   std::vector<std::string> seen;
   t->Expect("move ", 60000, &seen);
-  t->Expect("whisper", 60000, &seen);
   const std::string kibitz = "whisper depth=3 time=6.00 node=1000 speed=500 score=+0.25 pv=\"e4 e5\"";
-  // Once while searching (6 s >= 5 s), once with the move.
-  EXPECT_EQ(seen, (std::vector<std::string>{kibitz, "move e2e4", kibitz}));
+  // Once while searching (6 s >= 5 s), once for the move, just before it.
+  EXPECT_EQ(seen, (std::vector<std::string>{kibitz, kibitz, "move e2e4"}));
   t->Quit();
 }
