@@ -110,21 +110,17 @@ bool engine_read_line_timed(engine_process *engine, char *buffer, int size, doub
   return true;
 }
 
-static void engine_write_v(engine_process *engine, bool complete, const char *format, va_list ap) {
-  io_send_v(&engine->io, complete, format, ap);
-}
-
 void engine_write(engine_process *engine, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  engine_write_v(engine, true, format, ap);
+  io_send_v(&engine->io, true, format, ap);
   va_end(ap);
 }
 
 void engine_write_queue(engine_process *engine, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  engine_write_v(engine, false, format, ap);
+  io_send_v(&engine->io, false, format, ap);
   va_end(ap);
 }
 

@@ -57,7 +57,6 @@ bool io_get_line(io_channel *channel, char *buffer, int size) {
     if (c == '\n') break;
     if (c != '\r') buffer[dst++] = c;
   }
-  if (dst >= size) fatal_error("io_get_line(): buffer overflow\n");
   buffer[dst] = '\0';
   channel->in_size -= src;
   memmove(channel->in_buffer, channel->in_buffer + src, channel->in_size);

@@ -17,6 +17,12 @@ uci_client main_uci;
 
 static bool word_is(const char *a, const char *b) { return strcmp(a, b) == 0; }
 
+static bool word_in(const char *word, const char *const *list) {
+  for (; *list != nullptr; list++)
+    if (word_is(word, *list)) return true;
+  return false;
+}
+
 static void uci_unknown(const char *word, const char *command) {
   log_printf("TRAMONT unknown option \"%s\" for command \"%s\"\n", word, command);
 }
@@ -228,9 +234,7 @@ static int parse_info(uci_client *client, const char *args) {
   parser_open(&p, args);
   parser_add_keywords(&p, keywords);
   while (parser_get_word(&p, word, sizeof word)) {
-    bool known = false;
-    for (const char *const *k = keywords; *k != nullptr; k++) known |= word_is(word, *k);
-    if (!known) {
+    if (!word_in(word, keywords)) {
       uci_unknown(word, "info");
       continue;
     }
@@ -292,14 +296,12 @@ static void parse_option_line(uci_client *client, const char *args) {
   parser_open(&p, args);
   parser_add_keywords(&p, keywords);
   while (parser_get_word(&p, word, sizeof word)) {
-    bool has = false;
-    if (word_is(word, "name") || word_is(word, "default") || word_is(word, "max") ||
-        word_is(word, "min") || word_is(word, "type") || word_is(word, "var")) {
-      has = parser_get_string(&p, arg, sizeof arg);
-    } else {
+    if (!word_in(word, keywords)) {
       uci_unknown(word, "option");
       continue;
     }
+    // "max", "min", "type" and "var" are read and ignored.
+    bool has = parser_get_string(&p, arg, sizeof arg);
     if (has && word_is(word, "name")) string_assign(&opt->name, arg);
     if (has && word_is(word, "default")) string_assign(&opt->value, arg);
   }

@@ -1,7 +1,6 @@
 #include "xboard/adapter.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sys/select.h>

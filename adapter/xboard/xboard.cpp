@@ -168,14 +168,6 @@ static void xboard_result(const char *result) {
   }
 }
 
-// Piece lists hold 16 pieces a side; count before the board is built.
-static bool fen_piece_counts_fit(const char *fen) {
-  int pieces[2] = {0, 0};
-  for (const char *p = fen; *p != '\0' && *p != ' '; p++)
-    if (strchr("pnbrqkPNBRQK", *p) != nullptr) pieces[*p >= 'a' ? 0 : 1]++;
-  return pieces[0] <= 16 && pieces[1] <= 16;
-}
-
 // One king a side, and the side not to move not in check.
 static bool position_is_sane(const chess_board *b) {
   if (b->kind_count[10] != 1 || b->kind_count[11] != 1) return false;
@@ -186,12 +178,12 @@ static void xboard_setboard(const char *fen) {
   log_printf("TRAMONT FEN %s\n", fen);
   chess_board board;
   int bad_pos = 0;
-  bool ok = fen_piece_counts_fit(fen) && board_try_fen(&board, fen, &bad_pos) && position_is_sane(&board);
-  if (ok) game_init(&Game, fen);
-  if (!ok) {
+  // A FEN we cannot use is refused and the game stays as it was.
+  if (!board_try_fen(&board, fen, &bad_pos) || !position_is_sane(&board)) {
     xboard_write("tellusererror Illegal position");
     return;
   }
+  game_init(&Game, fen);
   adapter_engine_plays(false, false);
   Xboard.hold_start = true;
   Xboard.game_ended = false;

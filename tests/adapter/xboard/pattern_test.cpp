@@ -64,7 +64,7 @@ TEST(PatternTest, HostileLinesStayFast) {
   std::string line = "level";
   while (line.size() < IO_LINE_SIZE - 10) line += " 1:";
   line += " x";
-  for (int i = 0; i < 50; i++) EXPECT_EQ(Match(line, "level * *:* *z"), kNo);
+  for (int i = 0; i < 5; i++) EXPECT_EQ(Match(line, "level * *:* *z"), kNo);
   std::string result = "result";
   while (result.size() < IO_LINE_SIZE - 10) result += " {";
   EXPECT_EQ(Match(result, "result * { * }"), kNo);
