@@ -3,7 +3,7 @@
 # and runs the whole suite in both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev stockfish pgn-extract
+"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev stockfish pgn-extract xboard xvfb xauth
 jobs=$(nproc)
 status=0
 for build in build build-asan; do

@@ -109,10 +109,84 @@ void gen_legal_moves(move_list *list, const chess_board *b) {
   }
 }
 
-bool move_is_pseudo(int move, const chess_board *b) {
+// Upper bound of the moves each piece can generate (a pawn's four
+// promotions on three targets, two castlings): while it fits the list,
+// the list is complete and the direct test below gives its answer.
+static int moves_bound(int piece) {
+  if (piece_is_pawn(piece)) return 12;
+  if (piece_is_king(piece)) return 8 + 2;
+  switch (piece_kind(piece)) {
+    case QUEEN_KIND: return 27;
+    case ROOK_KIND: return 14;
+    case BISHOP_KIND: return 13;
+    default: return 8;
+  }
+}
+
+static bool castle_is_pseudo(const chess_board *b, int from, int to) {
+  int me = b->turn;
+  if (from != board_king_square(b, me)) return false;
+  if (to != b->castle_rook[me][0] && to != b->castle_rook[me][1]) return false;
+  if (king_in_check(b, me)) return false;
   move_list list;
-  gen_moves(&list, b);
-  return list_contains(&list, move);
+  list_clear(&list);
+  gen_castle(&list, b);
+  return list_contains(&list, move_make(from, to));
+}
+
+static bool pawn_is_pseudo(const chess_board *b, int from, int to, int promote) {
+  int me = b->turn;
+  if (square_is_last_rank(to) ? promote < 1 || promote > 4 : promote != 0) return false;
+  int forward = me == WHITE ? 16 : -16;
+  int d = to - from;
+  if (d == forward - 1 || d == forward + 1) {
+    int p = b->cell[to];
+    if (p != PIECE_NONE) return p != PIECE_BORDER && piece_colour(p) == colour_opp(me);
+    return to == b->ep_square && board_ep_is_live(b);
+  }
+  if (b->cell[from + forward] != PIECE_NONE) return false;
+  if (d == forward) return true;
+  return d == 2 * forward && square_rank_for(from, me) == 1 && b->cell[to] == PIECE_NONE;
+}
+
+static bool slide_is_clear(const chess_board *b, int from, int to) {
+  int step = attack_step_of(to - from);
+  for (int sq = from + step; sq != to; sq += step) {
+    if (b->cell[sq] != PIECE_NONE) return false;
+  }
+  return true;
+}
+
+// Same answer as looking the move up in gen_moves' list, without the list.
+bool move_is_pseudo(int move, const chess_board *b) {
+  if ((move & ~0x7FFF) != 0 || move == MOVE_NONE) return false;
+  int me = b->turn;
+  int from = move_from(move);
+  int to = move_to(move);
+  bool listed = false;
+  int bound = 0;
+  for (int i = 0; i < b->plist_size[me]; i++) {
+    int sq = b->plist[me][i];
+    if (sq == from) listed = true;
+    bound += moves_bound(b->cell[sq]);
+  }
+  if (!listed) return false;
+  if (bound > LIST_SIZE) {
+    move_list list;
+    gen_moves(&list, b);
+    return list_contains(&list, move);
+  }
+  int piece = b->cell[from];
+  int promote = (move >> 12) & 7;
+  if (piece_is_pawn(piece)) return pawn_is_pseudo(b, from, to, promote);
+  if (promote != 0) return false;
+  int target = b->cell[to];
+  if (target != PIECE_NONE && piece_colour(target) == me) return piece_is_king(piece) && castle_is_pseudo(b, from, to);
+  if (target != PIECE_NONE && piece_colour(target) != colour_opp(me)) return false;
+  int kind = piece_is_king(piece) ? KING_KIND : piece_kind(piece);
+  if (kind != KING_KIND && kind != QUEEN_KIND && kind != ROOK_KIND && kind != BISHOP_KIND) kind = KNIGHT_KIND;
+  if ((attack_mask_of(to - from) & kind) == 0) return false;
+  return kind == KING_KIND || kind == KNIGHT_KIND || slide_is_clear(b, from, to);
 }
 
 bool move_is_legal(int move, const chess_board *b) { return move_is_pseudo(move, b) && pseudo_is_legal(move, b); }
