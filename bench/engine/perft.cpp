@@ -3,36 +3,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "orvane.h"
+#include "perft_table.h"
 #include "proc.h"
 
 namespace {
 
-struct Case {
-  std::string fen;
-  std::vector<long long> counts;
-};
-
-std::vector<Case> LoadTable() {
-  std::vector<Case> cases;
-  std::ifstream in(std::string(TEST_DATA_DIR) + "/perft.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream ss(line);
-    Case c;
-    std::getline(ss, c.fen, ';');
-    std::string n;
-    while (std::getline(ss, n, ';')) c.counts.push_back(std::atoll(n.c_str()));
-    cases.push_back(c);
-  }
-  return cases;
-}
 
 double Seconds(std::chrono::steady_clock::time_point a) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
@@ -63,7 +42,7 @@ double StockfishSeconds(const std::string& fen, int depth, long long* nodes) {
 
 int main(int argc, char** argv) {
   long long budget = argc > 1 ? std::atoll(argv[1]) : 200000000LL;
-  std::vector<Case> cases = LoadTable();
+  std::vector<PerftCase> cases = LoadPerftTable();
   static GameHistory hist[GAME_HIST_SIZE];
   bool haveSf = STOCKFISH_EXE[0] != 0;
   if (!haveSf) printf("note: stockfish not found, its column is skipped\n");
@@ -72,7 +51,7 @@ int main(int argc, char** argv) {
   double ours = 0, theirs = 0;
   int failures = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
+    const PerftCase& c = cases[i];
     int depth = 1;
     while (depth < (int)c.counts.size() && c.counts[depth] <= budget) ++depth;
     Merrow o;

@@ -63,13 +63,8 @@ class ChessMaster : public Master {
   void ReleaseJob(ChessJob* job);
 };
 
-// Module-level state of the chess master (times in milliseconds).
-extern int se_movetime;
-extern int se_wtime;
-extern int se_btime;
-extern int se_movestogo;
-extern int set_depth;
-extern int se_depth;
+// Module-level state of the chess master (times in milliseconds); the
+// clock settings the time control reads are declared in master.h.
 extern int se_winc, se_binc;
 extern int se_nodes;
 extern int se_stop;

@@ -1,11 +1,10 @@
 // Leaf counts of legal move generation against the standard reference
 // table, and the key kept by move_do against the key computed afresh.
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "chess/hash.h"
 #include "chess_setup.h"
+#include "perft_table.h"
 
 static uint64_t perft(const chess_board &b, int depth) {
   move_list list;
@@ -38,41 +37,21 @@ static void check_keys(const chess_board &b, int depth) {
   }
 }
 
-struct perft_case {
-  std::string fen;
-  std::vector<uint64_t> counts;
-};
-
-static std::vector<perft_case> perft_cases() {
-  std::ifstream in(std::string(TEST_DATA_DIR) + "/perft.txt");
-  std::vector<perft_case> cases;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream ss(line);
-    perft_case c;
-    std::getline(ss, c.fen, ';');
-    std::string field;
-    while (std::getline(ss, field, ';')) c.counts.push_back(std::stoull(field));
-    cases.push_back(c);
-  }
-  return cases;
-}
 
 TEST_F(ChessTest, PerftMatchesReferenceCounts) {
-  std::vector<perft_case> cases = perft_cases();
+  std::vector<PerftCase> cases = LoadPerftTable();
   ASSERT_EQ(cases.size(), 6u);
-  for (const perft_case &c : cases) {
+  for (const PerftCase &c : cases) {
     chess_board b = board_of(c.fen.c_str());
     for (size_t d = 1; d <= c.counts.size(); d++) {
       if (c.counts[d - 1] > 5000000) break;  // deeper levels take minutes under ASan
-      EXPECT_EQ(perft(b, (int)d), c.counts[d - 1]) << c.fen << " depth " << d;
+      EXPECT_EQ(perft(b, (int)d), (uint64_t)c.counts[d - 1]) << c.fen << " depth " << d;
     }
   }
 }
 
 TEST_F(ChessTest, IncrementalKeysAndListsMatchRecomputation) {
-  for (const perft_case &c : perft_cases()) {
+  for (const PerftCase &c : LoadPerftTable()) {
     chess_board b = board_of(c.fen.c_str());
     check_keys(b, 3);
   }

@@ -1,43 +1,21 @@
 // Leaf counts of the legal move tree against the published table.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "orvane.h"
+#include "perft_table.h"
 
 namespace {
 
-struct PerftCase {
-  std::string fen;
-  std::vector<long long> counts;  // depth 1, 2, ...
-};
-
-std::vector<PerftCase> LoadTable() {
-  std::vector<PerftCase> cases;
-  std::ifstream in(std::string(TEST_DATA_DIR) + "/perft.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream ss(line);
-    PerftCase c;
-    std::getline(ss, c.fen, ';');
-    std::string n;
-    while (std::getline(ss, n, ';')) c.counts.push_back(std::atoll(n.c_str()));
-    cases.push_back(c);
-  }
-  return cases;
-}
 
 // Enough to cover every move kind in every position; sanitizer builds are
 // several times slower, so the budget per position stays at a few million leaves.
 const long long kLeafBudget = 5000000;
 
 TEST(CorePerft, PublishedCountsOfTheSixPositions) {
-  std::vector<PerftCase> cases = LoadTable();
+  std::vector<PerftCase> cases = LoadPerftTable();
   ASSERT_EQ(cases.size(), 6u);
   static GameHistory hist[GAME_HIST_SIZE];
   for (const PerftCase& c : cases) {
