@@ -41,19 +41,12 @@ struct make_settings {
   bool uniform;
 };
 
-// An index slot keeps a tag of its entry's key and move, so a probe
-// touches the entry (a cache miss) only when the tag matches.
-struct make_slot {
-  int32_t n;  // entry number, -1 empty
-  uint32_t tag;
-};
-
 struct make_table {
   int size;
   int alloc;
   int mask;
   make_entry *entry;
-  make_slot *index;  // 2 x alloc slots
+  int *index;  // 2 x alloc slots, -1 empty
 };
 
 static make_settings settings;
@@ -112,8 +105,8 @@ static void table_init() {
   table.alloc = 1;
   table.mask = 1;
   table.entry = (make_entry *)my_malloc(sizeof(make_entry));
-  table.index = (make_slot *)my_malloc(2 * sizeof(make_slot));
-  memset(table.index, 0xFF, 2 * sizeof(make_slot));
+  table.index = (int *)my_malloc(2 * sizeof(int));
+  table.index[0] = table.index[1] = -1;
 }
 
 static void table_free() {
@@ -124,19 +117,15 @@ static void table_free() {
 }
 
 static int table_home(uint64_t key) { return (int)((uint32_t)key & (uint32_t)table.mask); }
-static uint32_t table_tag(uint64_t key, uint16_t move) { return (uint32_t)(key >> 32) ^ move; }
 
 // The slot holding (key, move), or the empty slot where it belongs.
 static int table_find(uint64_t key, uint16_t move) {
-  uint32_t tag = table_tag(key, move);
   int slot = table_home(key);
   for (;;) {
-    const make_slot *s = &table.index[slot];
-    if (s->n < 0) return slot;
-    if (s->tag == tag) {
-      const make_entry *e = &table.entry[s->n];
-      if (e->key == key && e->move == move) return slot;
-    }
+    int n = table.index[slot];
+    if (n < 0) return slot;
+    const make_entry *e = &table.entry[n];
+    if (e->key == key && e->move == move) return slot;
     slot = (slot + 1) & table.mask;
   }
 }
@@ -151,20 +140,18 @@ static void book_grow() {
   // The old index is rebuilt from scratch: free it first so both never
   // live at once.
   my_free(table.index);
-  table.index = (make_slot *)my_malloc((size_t)(table.mask + 1) * sizeof(make_slot));
-  memset(table.index, 0xFF, (size_t)(table.mask + 1) * sizeof(make_slot));
+  table.index = (int *)my_malloc((size_t)(table.mask + 1) * sizeof(int));
+  memset(table.index, 0xFF, (size_t)(table.mask + 1) * sizeof(int));
   for (int n = 0; n < table.size; n++) {
     const make_entry *e = &table.entry[n];
-    make_slot *s = &table.index[table_find(e->key, e->move)];
-    s->n = n;
-    s->tag = table_tag(e->key, e->move);
+    table.index[table_find(e->key, e->move)] = n;
   }
 }
 
 // Halves the counters of every move of the position, keeping their ratio.
 static void table_halve(uint64_t key) {
-  for (int slot = table_home(key); table.index[slot].n >= 0; slot = (slot + 1) & table.mask) {
-    make_entry *e = &table.entry[table.index[slot].n];
+  for (int slot = table_home(key); table.index[slot] >= 0; slot = (slot + 1) & table.mask) {
+    make_entry *e = &table.entry[table.index[slot]];
     if (e->key != key) continue;
     e->games = (uint16_t)((e->games + 1) / 2);
     e->points = (uint16_t)((e->points + 1) / 2);
@@ -176,13 +163,13 @@ static void table_halve(uint64_t key) {
 static void table_prefetch_slot(uint64_t key) { __builtin_prefetch(&table.index[table_home(key)]); }
 
 static void table_prefetch_entry(uint64_t key) {
-  int n = table.index[table_home(key)].n;
+  int n = table.index[table_home(key)];
   if (n >= 0) __builtin_prefetch(&table.entry[n]);
 }
 
 static void table_add(uint64_t key, uint16_t move, int colour, int result) {
   int slot = table_find(key, move);
-  if (table.index[slot].n < 0) {
+  if (table.index[slot] < 0) {
     if (table.size == table.alloc) {
       book_grow();
       slot = table_find(key, move);
@@ -193,10 +180,9 @@ static void table_add(uint64_t key, uint16_t move, int colour, int result) {
     e->games = 0;
     e->points = 0;
     e->colour = (uint16_t)colour;
-    table.index[slot].n = table.size++;
-    table.index[slot].tag = table_tag(key, move);
+    table.index[slot] = table.size++;
   }
-  make_entry *e = &table.entry[table.index[slot].n];
+  make_entry *e = &table.entry[table.index[slot]];
   e->games++;
   e->points = (uint16_t)(e->points + result + 1);
   if (e->games > MAKE_GAMES_MAX) table_halve(key);

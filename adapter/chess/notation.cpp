@@ -210,11 +210,13 @@ int move_from_san(const char *text, const chess_board *b) {
   }
   if (t[SAN_PIECE] == '?' && t[SAN_FROM_FILE] == '?') return san_pawn_push(b, to, promote);
   int letter = t[SAN_PIECE] == '?' ? 'P' : t[SAN_PIECE];
+  // The mover's piece of that letter: the list holds only the mover's men.
+  int wanted = piece_from_char(b->turn == WHITE ? letter : tolower(letter));
   int found = 0, count = 0;
   for (int i = 0; i < b->plist_size[b->turn]; i++) {
     int from = b->plist[b->turn][i];
     int piece = b->cell[from];
-    if (toupper(piece_to_char(piece)) != letter || !piece_attacks(b, piece, from, to)) continue;
+    if (piece != wanted || !piece_attacks(b, piece, from, to)) continue;
     if (t[SAN_FROM_FILE] != '?' && file_to_char(square_file(from)) != t[SAN_FROM_FILE]) continue;
     if (t[SAN_FROM_RANK] != '?' && rank_to_char(square_rank(from)) != t[SAN_FROM_RANK]) continue;
     if (move_is_pinned(b, from, to, b->turn)) continue;

@@ -185,6 +185,19 @@ void ChessMaster::CmdPosition(Communicator* comm, char* line, char* rest) {
 }
 
 void ChessMaster::CmdGo(Communicator* comm, char* rest) {
+  // "go perft N" counts the legal move tree of the game position at once,
+  // within this one command, and leaves everything else as it is.
+  char first[kTokenMax + 1];
+  char* after = GetToken(first, rest);
+  if (std::strcmp(first, "perft") == 0) {
+    char tok[kTokenMax + 1];
+    GetToken(tok, after);
+    int depth = -1;
+    if (tok[0]) ReadInt(tok, &depth);
+    EnsurePosition(comm, this);
+    hyd.PerftDivide(depth);
+    return;
+  }
   pondering = 0;
   se_movestogo = -255;
   char tok[kTokenMax + 1];

@@ -2,11 +2,11 @@
 // list, for every 16-bit value, over positions from played games, odd
 // castling rights, live and dead en passant, and random placements.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "chess_setup.h"
+#include "perft_table.h"
 
 namespace {
 
@@ -104,11 +104,7 @@ std::string random_fen() {
 
 TEST_F(ChessTest, PseudoTestMatchesListAlongGames) {
   std::vector<std::string> fens;
-  std::ifstream in(std::string(TEST_DATA_DIR) + "/perft.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] != '#') fens.push_back(line.substr(0, line.find(';')));
-  }
+  for (const PerftCase &c : LoadPerftTable()) fens.push_back(c.fen);
   ASSERT_EQ(fens.size(), 6u);
   const char *const extra[] = {
       // Chess960 starts with rook-file rights, and rooks beside the king.

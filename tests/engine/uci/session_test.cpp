@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chessjob.h"
+#include "perft_table.h"
 #include "proc.h"
 
 namespace {
@@ -394,6 +395,42 @@ TEST(UciSession, CompleteGamesOnlyLegalMoves) {
       moves += (moves.empty() ? "" : " ") + best;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// "go perft N" answers at once with the divide lines and the total, equal to
+// the reference counts, and leaves the game position as it was.
+TEST(UciPerft, DivideMatchesTheReferenceAndKeepsThePosition) {
+  for (const PerftCase& c : LoadPerftTable()) {
+    Engine e;
+    e.Send("position fen " + c.fen);
+    int depth = c.counts.size() >= 3 && c.counts[2] < 200000 ? 3 : 2;
+    for (int round = 0; round < 2; ++round) {
+      e.Send("go perft " + std::to_string(depth));
+      std::vector<std::string> seen = e.Until("Nodes searched:");
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.back(), "Nodes searched: " + std::to_string(c.counts[depth - 1])) << c.fen;
+      long long sum = 0;
+      int moves = 0;
+      for (const std::string& l : seen) {
+        size_t colon = l.find(": ");
+        if (colon == 4 || colon == 5) {
+          sum += std::atoll(l.c_str() + colon + 2);
+          ++moves;
+        }
+      }
+      EXPECT_EQ(sum, c.counts[depth - 1]) << c.fen;
+      EXPECT_EQ(moves, c.counts[0]) << c.fen;
+    }
+  }
+  Engine e;
+  e.Send("go perft 99");
+  std::vector<std::string> seen = e.Until("info string");
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.back().find("perft"), std::string::npos);
 }
 
 }  // namespace
