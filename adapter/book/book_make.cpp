@@ -20,6 +20,7 @@ enum {
   MAKE_GAMES_MAX = 16383,    // above this the moves of a position are halved
   MAKE_PROGRESS = 10000,     // games between progress lines
   MAKE_ENTRIES_MAX = 1 << 29,  // keeps 4 x size within an int
+  MAKE_BATCH_SIZE = 64,
 };
 
 struct make_entry {
@@ -158,15 +159,6 @@ static void table_halve(uint64_t key) {
   }
 }
 
-// The lookup of a position misses the cache twice (slot, then entry):
-// start both loads early, while the move text is read and checked.
-static void table_prefetch_slot(uint64_t key) { __builtin_prefetch(&table.index[table_home(key)]); }
-
-static void table_prefetch_entry(uint64_t key) {
-  int n = table.index[table_home(key)];
-  if (n >= 0) __builtin_prefetch(&table.entry[n]);
-}
-
 static void table_add(uint64_t key, uint16_t move, int colour, int result) {
   int slot = table_find(key, move);
   if (table.index[slot] < 0) {
@@ -207,27 +199,56 @@ static void game_start_board(const pgn_reader *pgn, const chess_board *start, ch
                 pgn->tok_column);
 }
 
+// Moves wait in a batch before they go into the table: each lookup misses
+// the cache twice (slot, then entry), and a batch lets all of its misses
+// run at once. The table sees the same additions in the same order.
+struct make_batch {
+  int size;
+  uint64_t key[MAKE_BATCH_SIZE];
+  uint16_t move[MAKE_BATCH_SIZE];
+  uint8_t colour[MAKE_BATCH_SIZE];
+  int8_t result[MAKE_BATCH_SIZE];
+};
+
+static void batch_flush(make_batch *batch) {
+  for (int i = 0; i < batch->size; i++) {
+    int n = table.index[table_home(batch->key[i])];
+    if (n >= 0) __builtin_prefetch(&table.entry[n]);
+  }
+  for (int i = 0; i < batch->size; i++) table_add(batch->key[i], batch->move[i], batch->colour[i], batch->result[i]);
+  batch->size = 0;
+}
+
+static void batch_add(make_batch *batch, uint64_t key, int move, int colour, int result) {
+  __builtin_prefetch(&table.index[table_home(key)]);
+  int i = batch->size++;
+  batch->key[i] = key;
+  batch->move[i] = (uint16_t)move;
+  batch->colour[i] = (uint8_t)colour;
+  batch->result[i] = (int8_t)result;
+  if (batch->size == MAKE_BATCH_SIZE) batch_flush(batch);
+}
+
 static void book_insert(pgn_reader *pgn, const chess_board *start) {
+  static make_batch batch;
   chess_board board;
   char text[MAKE_MOVE_SIZE];
   game_start_board(pgn, start, &board);
   // The result as seen by the side to move.
   int result = game_result(pgn->result);
   if (board.turn == BLACK) result = -result;
-  table_prefetch_slot(board.key);
   for (int ply = 0; pgn_next_move(pgn, text, sizeof text);) {
     if (ply >= settings.max_ply) continue;
     int move = move_from_san(text, &board);
-    table_prefetch_entry(board.key);
     if (move == 0 || !move_is_legal(move, &board))
       fatal_error("book_insert(): illegal move \"%s\" at line %d, column %d\n", text, pgn->move_line,
                   pgn->move_column);
-    table_add(board.key, (uint16_t)move, board.turn, result);
+    batch_add(&batch, board.key, move, board.turn, result);
     move_do(&board, move);
-    table_prefetch_slot(board.key);
     ply++;
     result = -result;
   }
+  batch_flush(&batch);
 }
 
 static int entry_weight(const make_entry *e) { return settings.uniform ? 1 : e->points; }

@@ -1,10 +1,35 @@
 // Make and unmake: board cells, piece lists, castling rights, en-passant file
 // and the three incremental keys.  Nothing here allocates.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "orvane.h"
 
 namespace {
+
+// Castling rights that survive a move from / to a square: a rook leaving
+// or taken on its corner, a king leaving its square.
+struct RightsTable {
+  unsigned char v[256];
+};
+
+constexpr RightsTable MakeRights(bool from) {
+  RightsTable t{};
+  for (int i = 0; i < 256; ++i) t.v[i] = 0xFF;
+  t.v[0] = 0xFF & ~8;
+  t.v[7] = 0xFF & ~4;
+  t.v[112] = 0xFF & ~2;
+  t.v[119] = 0xFF & ~1;
+  if (from) {
+    t.v[4] = 0xFF & ~12;
+    t.v[116] = 0xFF & ~3;
+  }
+  return t;
+}
+
+constexpr RightsTable kRightsKeptFrom = MakeRights(true);
+constexpr RightsTable kRightsKeptTo = MakeRights(false);
 
 // Promotion code -> white piece type; codes that never occur become queens.
 const int kPromoType[8] = {5, 5, 2, 3, 4, 5, 5, 5};
@@ -14,10 +39,29 @@ void PieceMissing() {
   fflush(stderr);
 }
 
+// Index of sq among the first cnt entries of a row of twelve, else -1.
+// All twelve bytes are compared at once, eight and four at a time: the
+// lowest equal byte is the answer, since the live entries are distinct and
+// come before the stale ones.
 inline int Slot(const unsigned char* list, int cnt, int sq) {
-  for (int i = 0; i < cnt; ++i)
-    if (list[i] == sq) return i;
-  return -1;
+  const uint64_t ones = 0x0101010101010101ULL;
+  const uint64_t highs = 0x8080808080808080ULL;
+  uint64_t lo;
+  uint32_t hi;
+  std::memcpy(&lo, list, 8);
+  std::memcpy(&hi, list + 8, 4);
+  const uint64_t x = lo ^ (ones * static_cast<unsigned char>(sq));
+  const uint64_t z = (x - ones) & ~x & highs;
+  int i;
+  if (z) {
+    i = __builtin_ctzll(z) >> 3;
+  } else {
+    const uint32_t y = hi ^ (static_cast<uint32_t>(ones) * static_cast<unsigned char>(sq));
+    const uint32_t w = (y - static_cast<uint32_t>(ones)) & ~y & static_cast<uint32_t>(highs);
+    if (!w) return -1;
+    i = 8 + (__builtin_ctz(w) >> 3);
+  }
+  return i < cnt ? i : -1;
 }
 
 }  // namespace
@@ -99,12 +143,7 @@ void Orvane::DoMove(Move_t* move, short* captured, char* castlingp, char* epFile
   char c = *castlingp;
   if (c) {
     if (flags & F_CASTLE) c &= side ? 12 : 3;
-    if (from == 0 || to == 0) c &= ~8;
-    if (from == 7 || to == 7) c &= ~4;
-    if (from == 112 || to == 112) c &= ~2;
-    if (from == 119 || to == 119) c &= ~1;
-    if (from == 4) c &= ~12;
-    if (from == 116) c &= ~3;
+    c &= kRightsKeptFrom.v[from] & kRightsKeptTo.v[to];
     *castlingp = c;
   }
 

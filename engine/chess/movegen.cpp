@@ -15,7 +15,7 @@ const int kKingInc[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // also the queen's
 // pointers, so they stay in registers; full lists drop further moves.
 struct Sink {
   Move_t* l1;
-  Move_t* l2;
+  Move_t* l2;  // nullptr: tactical moves are not wanted
   int n1, n2;
 
   void Put(Move_t* list, int& n, int cap, int from, int to, int flags) {
@@ -27,7 +27,9 @@ struct Sink {
     }
   }
   void Quiet(int from, int to, int flags) { Put(l1, n1, MAX_QUIET, from, to, flags); }
-  void Tactical(int from, int to, int flags) { Put(l2, n2, MAX_TACTICAL, from, to, flags); }
+  void Tactical(int from, int to, int flags) {
+    if (l2) Put(l2, n2, MAX_TACTICAL, from, to, flags);
+  }
   void Promotions(bool capture, int from, int to) {
     static const int order[4] = {5, 2, 4, 3};  // queen, knight, rook, bishop
     for (int p : order) {
@@ -93,9 +95,8 @@ inline void Pawn(const int16_t* b, int epFile, int sq, char color, Sink& s) {
   }
 }
 
-inline void King(Orvane& o, int sq, char color, Sink& s) {
+inline void Castling(Orvane& o, int sq, char color, Sink& s) {
   const int16_t* b = o.board;
-  Leap(b, sq, kKingInc, Opponent(color), s);
   if (o.castling & (color ? 1 : 4)) {
     if (b[sq + 1] == 0 && b[sq + 2] == 0 && !o.FieldIsAttacked((unsigned char)sq, color) &&
         !o.FieldIsAttacked((unsigned char)(sq + 1), color) &&
@@ -109,6 +110,24 @@ inline void King(Orvane& o, int sq, char color, Sink& s) {
         !o.FieldIsAttacked((unsigned char)(sq - 2), color))
       s.Tactical(sq, sq - 2, F_CASTLE);
   }
+}
+
+inline void King(Orvane& o, int sq, char color, Sink& s) {
+  Leap(o.board, sq, kKingInc, Opponent(color), s);
+  if (s.l2) Castling(o, sq, color, s);
+}
+
+// Every piece of color, taken from the piece lists given (rows by type).
+void AllPieces(Orvane& o, const unsigned char (*rows)[12], char color, Sink& s) {
+  const int t = color ? 0 : 6;
+  const int16_t* b = o.board;
+  const int opp = Opponent(color);
+  for (int i = 0; i < o.pieceCnt[1 + t]; ++i) Pawn(b, o.epFile, rows[1 + t][i], color, s);
+  for (int i = 0; i < o.pieceCnt[2 + t]; ++i) Leap(b, rows[2 + t][i], kKnightInc, opp, s);
+  for (int i = 0; i < o.pieceCnt[3 + t]; ++i) Slide(b, rows[3 + t][i], kBishopInc, 4, opp, s);
+  for (int i = 0; i < o.pieceCnt[4 + t]; ++i) Slide(b, rows[4 + t][i], kRookInc, 4, opp, s);
+  for (int i = 0; i < o.pieceCnt[5 + t]; ++i) Slide(b, rows[5 + t][i], kKingInc, 8, opp, s);
+  if (o.pieceCnt[6 + t] > 0) King(o, rows[6 + t][0], color, s);
 }
 
 // A few bubble passes put the most valuable victims first.
@@ -156,19 +175,24 @@ void Orvane::KingMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int
 
 void Orvane::GenerateMoves(Move_t* l1, Move_t* l2, char color, int* c1, int* c2) {
   ++no_pawn_move;  // counted only: pawn moves are made on every call
-  const int o = color ? 0 : 6;
-  const int16_t* b = board;
-  const int opp = Opponent(color);
   Sink s{l1, l2, 0, 0};
-  for (int i = 0; i < pieceCnt[1 + o]; ++i) Pawn(b, epFile, pieceList[1 + o][i], color, s);
-  for (int i = 0; i < pieceCnt[2 + o]; ++i) Leap(b, pieceList[2 + o][i], kKnightInc, opp, s);
-  for (int i = 0; i < pieceCnt[3 + o]; ++i) Slide(b, pieceList[3 + o][i], kBishopInc, 4, opp, s);
-  for (int i = 0; i < pieceCnt[4 + o]; ++i) Slide(b, pieceList[4 + o][i], kRookInc, 4, opp, s);
-  for (int i = 0; i < pieceCnt[5 + o]; ++i) Slide(b, pieceList[5 + o][i], kKingInc, 8, opp, s);
-  if (pieceCnt[6 + o] > 0) King(*this, pieceList[6 + o][0], color, s);
-  OrderVictims(b, l2, s.n2);
+  AllPieces(*this, pieceList, color, s);
+  OrderVictims(board, l2, s.n2);
   *c1 = s.n1;
   *c2 = s.n2;
+}
+
+void Orvane::GenerateQuiet(Move_t* list, char color, int* count, const unsigned char rows[13][12]) {
+  Sink s{list, nullptr, 0, 0};
+  AllPieces(*this, rows, color, s);
+  *count = s.n1;
+}
+
+void Orvane::AddCastling(Move_t* list, char color, int* count) {
+  if (!(castling & (color ? 3 : 12)) || pieceCnt[color ? 6 : 12] == 0) return;
+  Sink s{nullptr, list, 0, *count};
+  Castling(*this, pieceList[color ? 6 : 12][0], color, s);
+  *count = s.n2;
 }
 
 // Drops, in place and in order, the moves that leave the own king attacked.

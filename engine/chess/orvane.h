@@ -206,6 +206,13 @@ class Orvane {
   void KingMoves(Move_t* list1, Move_t* list2, unsigned char sq, char color, int* count1,
                  int* count2);
   void ExtractLegalMoves(Move_t* list1, Move_t* list2, char color, int* count1, int* count2);
+  // The quiet list of GenerateMoves as it would come out with the piece
+  // lists rows (the same pieces, perhaps in another order).
+  void GenerateQuiet(Move_t* list, char color, int* count, const unsigned char rows[13][12]);
+  // Appends the castlings of GenerateMoves to a list of *count moves, as
+  // long as the tactical list has room: GenerateCaptures followed by this
+  // gives GenerateMoves' tactical list.
+  void AddCastling(Move_t* list, char color, int* count);
 
   // --- attack.cpp ---
   // Code of a piece of the side opposite to color attacking sq, else 0.

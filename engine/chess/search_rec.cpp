@@ -1,6 +1,8 @@
 // Recursive alpha-beta for the last plies of the tree, with a capture-only
 // quiescence search at depth 0 and below.  Runs inside one step of the
 // step-wise search; no allocation, one table store per node at most.
+#include <cstring>
+
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
@@ -46,24 +48,27 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     }
   }
 
-  // Tactical moves first, then quiet ones, each in generation order.  At
-  // depth 0 and below only the leading captures are searched, so only they
-  // are generated.
-  Move_t buf[MAX_TACTICAL + MAX_QUIET];
+  // Tactical moves first, then quiet ones, each in the order of
+  // GenerateMoves.  At depth 0 and below only the leading captures are
+  // searched, so only they are generated; above, the quiet moves are
+  // generated only when no tactical move cuts off.
   Move_t caps[MAX_TACTICAL];
-  Move_t* const quiet = buf + MAX_TACTICAL;
-  int nQuiet = 0, nCaps = 0;
-  Move_t* list = caps;
+  int nCaps = 0;
+  GenerateCaptures(caps, color, &nCaps);
   if (depth <= 0) {
-    GenerateCaptures(caps, color, &nCaps);
     if (nCaps == 0) return best;  // nothing to search, nothing to store
   } else {
-    GenerateMoves(quiet, caps, color, &nQuiet, &nCaps);
-    list = quiet - nCaps;
-    for (int i = 0; i < nCaps; ++i) list[i] = caps[i];
+    AddCastling(caps, color, &nCaps);
   }
-  if (nCaps > 0 && (board[list[0].to] & M_KING)) return 15000;
-  const int n = nCaps + nQuiet;
+  if (nCaps > 0 && (board[caps[0].to] & M_KING)) return 15000;
+  // The quiet list is the one GenerateMoves gives now: the subtrees may
+  // leave the mover's piece lists in another order, so keep this one.
+  const int own = color ? 1 : 7;
+  unsigned char rows[13][12];
+  if (depth > 0) memcpy(rows[own], pieceList[own], 6 * sizeof rows[0]);
+  Move_t quiet[MAX_QUIET];
+  Move_t* list = caps;
+  int n = nCaps;
 
   // The node stores at its end; fetch its slots while the children run.
   const uint64_t mixed = Hashtable::MixKey(static_cast<long long>(posKey), castling, epFile, color);
@@ -74,8 +79,15 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   const int vIndex = pv ? ComputeVIndex(ply) : 0;
   int legal = 0;
   Move_t childBest;
-  for (int i = 0; i < n; ++i) {
-    Move_t* m = &list[i];
+  for (int i = 0, k = 0;; ++i, ++k) {
+    if (k == n) {
+      if (list == quiet || depth <= 0) break;
+      GenerateQuiet(quiet, color, &n, rows);
+      list = quiet;
+      k = 0;
+      if (n == 0) break;
+    }
+    Move_t* m = &list[k];
     if (pv) {
       pvTable[vIndex] = *m;
       pvTable[vIndex + 1].from = NO_MOVE;
