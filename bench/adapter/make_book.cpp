@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_run.h"
+#include "proc.h"
 #include "chess/board.h"
 #include "chess/colour.h"
 #include "chess/list.h"
@@ -73,17 +74,6 @@ static long first_number_before(const std::string &text, const char *suffix) {
   return atol(text.c_str() + (begin == std::string::npos ? 0 : begin + 1));
 }
 
-static std::string read_file(const std::string &path) {
-  std::string all;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return all;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
-  fclose(f);
-  return all;
-}
-
 int main(int argc, char **argv) {
   int games = argc > 1 ? atoi(argv[1]) : 200000;
   option_init();
@@ -102,7 +92,7 @@ int main(int argc, char **argv) {
   printf("generated %d games in %.1f s\n", games, BenchNow() - t0);
 
   BenchRun make = BenchSpawn({TRAMONT_EXE, "make-book", "-pgn", pgn, "-bin", dir + "/big.bin"}, dir, dir + "/make.out");
-  std::string text = read_file(dir + "/make.out");
+  std::string text = ReadFile(dir + "/make.out");
   long entries = first_number_before(text, " entries.");
   double make_gps = games / make.seconds;
   double bytes_per_entry = entries > 0 ? make.max_rss_kb * 1024.0 / entries : 0.0;

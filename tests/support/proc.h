@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,3 +225,22 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Whole-file helpers for tests that write fixtures and read logs.
+inline std::string ReadFile(const std::string& path) {
+  std::string all;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return all;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
+  fclose(f);
+  return all;
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}

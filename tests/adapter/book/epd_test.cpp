@@ -92,29 +92,29 @@ struct EpdRun {
   std::string log;
 
   void Ini(const std::string& command) {
-    WriteText(dir.File("t.ini"), "[Adapter]\nEngineCommand = " + command + "\nEngineDir = " + dir.Path() +
+    WriteFile(dir.File("t.ini"), "[Adapter]\nEngineCommand = " + command + "\nEngineDir = " + dir.Path() +
                                      "\nLog = true\nLogFile = " + dir.File("t.log") + "\n[Engine]\n");
   }
   void Go(int n, const std::string& go, const std::string& stop) {
-    WriteText(dir.File("go" + std::to_string(n) + ".txt"), go);
-    if (!stop.empty()) WriteText(dir.File("stop" + std::to_string(n) + ".txt"), stop);
+    WriteFile(dir.File("go" + std::to_string(n) + ".txt"), go);
+    if (!stop.empty()) WriteFile(dir.File("stop" + std::to_string(n) + ".txt"), stop);
   }
   void Run(const std::string& epd, std::vector<std::string> options = {}, int timeout_ms = 60000) {
-    WriteText(dir.File("t.epd"), epd);
+    WriteFile(dir.File("t.epd"), epd);
     // The INI file is read before the tool: give it as OptionFile default.
     std::vector<std::string> args = {"epd-test", "-epd", "t.epd"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<std::string> argv = {TRAMONT_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
-    WriteText(dir.File("tramont.ini"), ReadText(dir.File("t.ini")));
+    WriteFile(dir.File("tramont.ini"), ReadFile(dir.File("t.ini")));
     Proc p(argv, dir.Path(), true);
     p.CloseInput();
     run.out = p.ReadAll(timeout_ms);
     run.status = p.Wait(timeout_ms);
-    log = ReadText(dir.File("t.log"));
+    log = ReadFile(dir.File("t.log"));
   }
   void Fake() {
-    WriteText(dir.File("fake.sh"), kFakeEngine);
+    WriteFile(dir.File("fake.sh"), kFakeEngine);
     Ini("/bin/sh fake.sh");
   }
   // The engine line after which "stop" was sent, or "" when none was.

@@ -14,24 +14,6 @@ struct BookRow {
   uint16_t move, count, games, points;
 };
 
-inline void WriteText(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::string all;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return all;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
-  fclose(f);
-  return all;
-}
-
 inline uint64_t BigEndian(const std::string& s, size_t at, int size) {
   uint64_t v = 0;
   for (int i = 0; i < size; i++) v = (v << 8) | (unsigned char)s[at + i];
@@ -39,7 +21,7 @@ inline uint64_t BigEndian(const std::string& s, size_t at, int size) {
 }
 
 inline std::vector<BookRow> ReadBook(const std::string& path) {
-  std::string s = ReadText(path);
+  std::string s = ReadFile(path);
   std::vector<BookRow> rows;
   for (size_t at = 0; at + 16 <= s.size(); at += 16) {
     rows.push_back({BigEndian(s, at, 8), (uint16_t)BigEndian(s, at + 8, 2), (uint16_t)BigEndian(s, at + 10, 2),
@@ -56,7 +38,7 @@ inline void WriteBook(const std::string& path, const std::vector<BookRow>& rows)
     for (int k = 0; k < 5; k++)
       for (int i = w[k] - 1; i >= 0; i--) s.push_back((char)((f[k] >> (8 * i)) & 0xFF));
   }
-  WriteText(path, s);
+  WriteFile(path, s);
 }
 
 struct ToolRun {

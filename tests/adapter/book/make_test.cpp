@@ -23,7 +23,7 @@ struct MakeRun {
   ToolRun run;
   std::vector<BookRow> book;
   MakeRun(const std::string& pgn, std::vector<std::string> options) {
-    WriteText(dir.File("in.pgn"), pgn);
+    WriteFile(dir.File("in.pgn"), pgn);
     std::vector<std::string> args = {"make-book", "-pgn", "in.pgn", "-bin", "out.bin"};
     args.insert(args.end(), options.begin(), options.end());
     run = RunTramont(args, dir.Path());
@@ -166,7 +166,7 @@ TEST(MakeBook, RealBookKeysAndMoves) {
 // pgn-extract finds in those games by its own key computation.
 TEST(MakeBook, KeysAgreeWithPgnExtract) {
   if (std::string(PGN_EXTRACT_EXE).empty()) GTEST_SKIP() << "no pgn-extract";
-  std::string pgn = ReadText(std::string(TEST_DATA_DIR) + "/small.pgn");
+  std::string pgn = ReadFile(std::string(TEST_DATA_DIR) + "/small.pgn");
   MakeRun m(pgn, {"-min-game", "1"});
   ASSERT_EQ(m.run.status, 0) << m.run.out;
   ASSERT_NE(m.run.out.find("4 games.\n"), std::string::npos) << m.run.out;
@@ -192,7 +192,7 @@ TEST(MakeBook, KeysAgreeWithPgnExtract) {
 TEST(MakeBook, TramontPlaysFromTheBook) {
   MakeRun m(Repeat("[Result \"1/2-1/2\"] 1. e4 c5 2. Nf3 d6 1/2-1/2", 3), {});
   ASSERT_EQ(m.book.size(), 4u);
-  WriteText(m.dir.File("t.ini"), std::string("[Adapter]\nEngineCommand = ") + ORVANE_EXE +
+  WriteFile(m.dir.File("t.ini"), std::string("[Adapter]\nEngineCommand = ") + ORVANE_EXE +
                                      "\nBook = true\nBookFile = out.bin\nBookRandom = false\n[Engine]\n");
   Proc p({TRAMONT_EXE, "t.ini"}, m.dir.Path());
   p.Send("xboard");

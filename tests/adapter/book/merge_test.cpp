@@ -62,10 +62,10 @@ TEST(MergeBook, EmptyInputsAndPartialEntries) {
   EXPECT_TRUE(SameRows(right.out, a));
   // A trailing piece shorter than an entry is not an entry.
   MergeRun cut({}, {}, {"merge-book", "-in1", "a.bin", "-in2", "c.bin", "-out", "o.bin"});
-  WriteText(cut.dir.File("c.bin"), std::string(20, '\x01'));
+  WriteFile(cut.dir.File("c.bin"), std::string(20, '\x01'));
   ToolRun r = RunTramont({"merge-book", "-in1", "a.bin", "-in2", "c.bin", "-out", "o.bin"}, cut.dir.Path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(ReadText(cut.dir.File("o.bin")), std::string(16, '\x01'));
+  EXPECT_EQ(ReadFile(cut.dir.File("o.bin")), std::string(16, '\x01'));
 }
 
 TEST(MergeBook, ManyBlocks) {

@@ -14,7 +14,7 @@ struct PgnFile {
   TempDir dir;
   pgn_reader reader;
   explicit PgnFile(const std::string& text) {
-    WriteText(dir.File("t.pgn"), text);
+    WriteFile(dir.File("t.pgn"), text);
     pgn_open(&reader, dir.File("t.pgn").c_str());
   }
   ~PgnFile() { pgn_close(&reader); }

@@ -14,11 +14,6 @@ static void write_file(const std::string &path, const std::string &text) {
   out << text;
 }
 
-static std::string read_file(const std::string &path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct run_result {
   int status;
   std::string output;
@@ -99,7 +94,7 @@ TEST(Ini, FirstPartSetsOptionsAndTheLogBegins) {
   EXPECT_EQ(line, "Tramont 1.4 by Brumtaller");
   p.Send("quit");
   EXPECT_EQ(p.Wait(20000), 0);
-  std::string text = read_file(log);
+  std::string text = ReadFile(log);
   EXPECT_EQ(text.compare(0, 22, "TRAMONT *** START ***\n"), 0) << text;
   EXPECT_NE(text.find("TRAMONT INI file \"t.ini\"\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Foo"), std::string::npos) << text;

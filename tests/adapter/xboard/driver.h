@@ -16,17 +16,6 @@
 
 #include "proc.h"
 
-inline std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream(path) << text;
-}
-
 inline int CountOf(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;

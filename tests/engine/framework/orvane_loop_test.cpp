@@ -15,13 +15,6 @@ namespace {
 
 const int kExitMs = 20000;  // generous: sanitizer builds start slowly
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 TEST(OrvaneLoop, TestCommandAnswersAndEndeEndsWithStatusZero) {
   Proc p({ORVANE_EXE});
   ASSERT_TRUE(p.Started());
@@ -91,7 +84,6 @@ TEST(OrvaneLoop, StartIsNotedInTheErrorFileWhenItsDirectoryExists) {
   struct stat st;
   EXPECT_NE(stat(bare.File("Error").c_str(), &st), 0);
 }
-
 
 // The debugger switches start the debugger by its name through PATH; here
 // PATH holds stand-ins that note how they were called.
