@@ -100,3 +100,20 @@ extern long long History[255 * 255];
 extern LocalVariables* free_locva;
 extern long long locva_allocated;  // frames ever taken from the system
 extern long long locva_free;       // frames currently in the pool
+
+// A new frame (root or child) starts with no table or extension move, its
+// own null move ready, and no flags or extension of its own.
+inline void ClearFrameMoves(LocalVariables* f) {
+  f->hashMove.from = NO_MOVE;
+  f->hashMove.to = 0;
+  f->hashMove.flags = 0;
+  f->extMove = f->hashMove;
+  f->nullMove.from = NULL_MOVE;
+  f->nullMove.to = 0;
+  f->nullMove.flags = 0;
+  f->hashFlag = 0;
+  f->extFlag = 0;
+  f->nodeFlags = 0;
+  f->extAmount = 0;
+  f->extActive = 0;
+}

@@ -39,18 +39,7 @@ inline LocalVariables* NewChild(LocalVariables* f, short alpha, short beta, shor
   c->grandFlags = f->parentFlags;
   c->extMover = f->extOpponent;
   c->extOpponent = extOpponent;
-  c->hashMove.from = NO_MOVE;
-  c->hashMove.to = 0;
-  c->hashMove.flags = 0;
-  c->extMove = c->hashMove;
-  c->nodeFlags = 0;
-  c->hashFlag = 0;
-  c->extFlag = 0;
-  c->nullMove.from = NULL_MOVE;
-  c->nullMove.to = 0;
-  c->nullMove.flags = 0;
-  c->extActive = 0;
-  c->extAmount = 0;
+  ClearFrameMoves(c);
   return c;
 }
 
