@@ -47,8 +47,12 @@ static unsigned match_failed[IO_LINE_SIZE + 1][PATTERN_MAX];
 static unsigned match_generation;
 static char *match_line;
 static char *match_ends[MATCH_ARGS];
+static long match_steps;
+
+long pattern_match_steps() { return match_steps; }
 
 static bool match_from(char *s, const char *p, const char *pattern, int n) {
+  match_steps++;
   unsigned *seen = nullptr;
   long at = s - match_line, pp = p - pattern;
   if (at <= IO_LINE_SIZE && pp < PATTERN_MAX) {
@@ -91,6 +95,7 @@ bool pattern_match(char *line, const char *pattern) {
     match_generation = 1;
   }
   match_line = line;
+  match_steps = 0;
   int stars = 0;
   for (const char *p = pattern; *p != '\0'; p++) stars += *p == '*';
   if (stars > MATCH_ARGS || !match_from(line, pattern, pattern, 0)) return false;

@@ -37,4 +37,7 @@ void xboard_step();
 // the shortest non-empty text, without outer spaces, that lets the rest
 // match; a space needs at least one space and swallows more.
 bool pattern_match(char *line, const char *pattern);
+// The steps the last pattern_match took: a failed attempt is remembered, so
+// no line costs more than about its length times the pattern's per capture.
+long pattern_match_steps();
 void xboard_send_features();

@@ -20,8 +20,9 @@ TEST_F(ChessTest, KeyTableHasTheTellingEntries) {
   for (const auto &e : entries) EXPECT_EQ(random_64(e.n), e.value) << e.n;
 }
 
-TEST_F(ChessTest, KeyTableEqualsTheSharedData) {
-  std::ifstream in(std::string(SHARED_DATA_DIR) + "/book-key-table.txt");
+TEST_F(ChessTest, KeyTableEqualsTheReferenceData) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/book-key-table.txt");
+  ASSERT_TRUE(in.good()) << "missing " TEST_DATA_DIR "/book-key-table.txt";
   std::string line;
   int n = 0;
   while (std::getline(in, line) && n < RANDOM_64_SIZE) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -88,10 +89,21 @@ TEST(IoTest, OverlongLinesAreFatalNotOverrun) {
 }
 
 TEST(IoTest, WritingToAVanishedPeerIsDropped) {
-  PipeChannel p;
-  io_ignore_sigpipe();
-  close(p.out[0]);
-  p.out[0] = -1;
-  io_send(&p.ch, "nobody listens");  // must neither raise SIGPIPE nor fail
-  SUCCEED();
+  // In a child that starts with the default SIGPIPE action: a write to the
+  // closed pipe must neither end it by the signal nor fail, and the queue
+  // must be empty again afterwards.
+  EXPECT_EXIT(
+      {
+        signal(SIGPIPE, SIG_DFL);
+        PipeChannel p;
+        io_ignore_sigpipe();
+        close(p.out[0]);
+        p.out[0] = -1;
+        io_send_queue(&p.ch, "nobody ");
+        io_send(&p.ch, "listens");
+        io_send(&p.ch, "%s", std::string(IO_LINE_SIZE - 1, 'x').c_str());  // more than a pipe's first write
+        fprintf(stderr, "alive, %d bytes queued\n", p.ch.out_size);
+        exit(p.ch.out_size == 0 ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "alive, 0 bytes queued");
 }

@@ -6,13 +6,87 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
+#include "chess/move.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "core/option.h"
 #include "driver.h"
 #include "proc.h"
 
 namespace {
+
+// The main-line move texts of a saved game: tags, comments, variations,
+// glyphs, move numbers and the result are dropped, wherever the GUI broke
+// its lines.
+std::vector<std::string> GameMoves(const std::string& pgn) {
+  std::vector<std::string> moves;
+  int depth = 0;  // open "(" variations
+  for (size_t i = 0; i < pgn.size();) {
+    char c = pgn[i];
+    if (c == '[' && (i == 0 || pgn[i - 1] == '\n')) {
+      i = pgn.find('\n', i);
+    } else if (c == '{') {
+      i = pgn.find('}', i);
+    } else if (c == ';') {
+      i = pgn.find('\n', i);
+    } else if (c == '(' || c == ')') {
+      depth += c == '(' ? 1 : -1;
+      i++;
+      continue;
+    } else if (isspace((unsigned char)c)) {
+      i++;
+      continue;
+    } else {
+      size_t end = i;
+      while (end < pgn.size() && !isspace((unsigned char)pgn[end]) && pgn[end] != '{' && pgn[end] != '(' &&
+             pgn[end] != ')' && pgn[end] != ';')
+        end++;
+      std::string word = pgn.substr(i, end - i);
+      i = end;
+      size_t digits = word.find_first_not_of("0123456789");
+      if (digits != std::string::npos && digits > 0 && word[digits] == '.')
+        word.erase(0, word.find_first_not_of(".", digits));  // "12." or "12...Nf3"
+      if (digits == std::string::npos) word.clear();           // a bare number
+      bool result = word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*";
+      if (depth == 0 && !word.empty() && !result && word[0] != '$') moves.push_back(word);
+      continue;
+    }
+    if (i == std::string::npos) break;
+    i++;
+  }
+  return moves;
+}
+
+// How many of the moves are legal one after another from the start.
+int LegalPrefix(const std::vector<std::string>& moves) {
+  option_init();
+  chess_init();
+  chess_board b;
+  board_start(&b);
+  int n = 0;
+  for (const auto& m : moves) {
+    int move = move_from_san(m.c_str(), &b);
+    if (move == 0 || !move_is_legal(move, &b)) break;
+    move_do(&b, move);
+    n++;
+  }
+  return n;
+}
+
+TEST(XboardGui, GameMovesAreReadWhereverTheLinesBreak) {
+  const std::string pgn =
+      "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 {book} e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 (4. Bxc6 dxc6) Nf6\n"
+      "5. O-O Be7 $1 6.Re1\n6... b5 1-0\n";
+  std::vector<std::string> want = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6",
+                                   "O-O", "Be7", "Re1", "b5"};
+  EXPECT_EQ(GameMoves(pgn), want);
+  EXPECT_EQ(LegalPrefix(want), 12);
+}
 
 std::string FindProgram(const std::vector<std::string>& paths) {
   for (const auto& p : paths)
@@ -85,7 +159,10 @@ TEST(XboardGui, PlaysAWholeGameBetweenOrvaneAndStockfish) {
   EXPECT_EQ(game.find("[Result \"*\"]"), std::string::npos);
   EXPECT_NE(game.find("[White \"Orvane"), std::string::npos) << game;
   EXPECT_NE(game.find("[Black \"Stockfish"), std::string::npos) << game;
-  EXPECT_NE(game.find(" 5. "), std::string::npos) << "too short a game:\n" << game;
+  // At least five moves each, all of them legal in turn.
+  auto moves = GameMoves(game);
+  EXPECT_GE(moves.size(), 10u) << "too short a game:\n" << game;
+  EXPECT_EQ(LegalPrefix(moves), (int)moves.size()) << game;
   // The GUI calls out moves it refused; none may appear.
   EXPECT_EQ(game.find("llegal"), std::string::npos) << game;
   EXPECT_EQ(CountOf(ReadFile(dir.File("orvane.log")), "ILLEGAL"), 0);

@@ -60,12 +60,29 @@ TEST(PatternTest, Table) {
 }
 
 TEST(PatternTest, HostileLinesStayFast) {
-  // Many spaces and colons give the backtracking lots of ways to fail.
-  std::string line = "level";
-  while (line.size() < IO_LINE_SIZE - 10) line += " 1:";
-  line += " x";
-  for (int i = 0; i < 5; i++) EXPECT_EQ(Match(line, "level * *:* *z"), kNo);
+  // Many spaces and colons give the backtracking lots of ways to fail; a
+  // matcher that forgot its failures would need exponentially many steps.
+  // Each (line place, pattern place) pair fails once; a capture tries every
+  // end from its place, so the steps stay within stars x length^2 and, for
+  // these lines, far below it.
+  struct Case {
+    std::string line;
+    const char *pattern;
+  };
+  std::string level = "level";
+  while (level.size() < IO_LINE_SIZE - 10) level += " 1:";
+  level += " x";
   std::string result = "result";
   while (result.size() < IO_LINE_SIZE - 10) result += " {";
-  EXPECT_EQ(Match(result, "result * { * }"), kNo);
+  std::string spaces = "level" + std::string(IO_LINE_SIZE - 20, ' ') + "1 2";
+  for (const Case &c : {Case{level, "level * *:* *z"}, Case{result, "result * { * }"},
+                        Case{spaces, "level * * * *"}}) {
+    EXPECT_EQ(Match(c.line, c.pattern), kNo) << c.pattern;
+    long n = (long)c.line.size();
+    EXPECT_GT(pattern_match_steps(), 0) << c.pattern;
+    EXPECT_LE(pattern_match_steps(), 4 * n * n) << c.pattern;
+  }
+  // A short line costs only a few steps per character.
+  EXPECT_EQ(Match("level 40 5 0", "level * * *"), (std::vector<std::string>{"40", "5", "0"}));
+  EXPECT_LE(pattern_match_steps(), 12 * 20);
 }
