@@ -44,6 +44,10 @@ static bool fen_castle_char(chess_board *b, int c, const int *kings) {
   int colour = (c >= 'a' && c <= 'z') ? BLACK : WHITE;
   int king = kings[colour];
   int lower = colour == BLACK ? c : c - 'A' + 'a';
+  // A right needs the king at home and a rook of its own on the square; any
+  // other is no right (written back, it would name a rook that is not there).
+  int rank = colour == WHITE ? 0 : 7;
+  if (king == 0 || square_rank(king) != rank) return lower == 'k' || lower == 'q' || char_is_file(lower);
   if (lower == 'k' || lower == 'q') {
     int side = lower == 'k' ? 0 : 1;
     int rook = fen_find_rook(b, colour, king, side);
@@ -51,9 +55,9 @@ static bool fen_castle_char(chess_board *b, int c, const int *kings) {
     return true;
   }
   if (!char_is_file(lower)) return false;
-  int sq = square_make(file_from_char(lower), colour == WHITE ? 0 : 7);
-  int side = king != 0 && square_file(sq) > square_file(king) ? 0 : 1;
-  b->castle_rook[colour][side] = (uint8_t)sq;
+  int sq = square_make(file_from_char(lower), rank);
+  int side = square_file(sq) > square_file(king) ? 0 : 1;
+  if (b->cell[sq] == (ROOK_KIND | colour)) b->castle_rook[colour][side] = (uint8_t)sq;
   return true;
 }
 
@@ -173,7 +177,9 @@ bool board_to_fen(const chess_board *b, char *buf, int len) {
     for (int side = 0; side < 2; side++) {
       int rook = b->castle_rook[colour][side];
       if (rook == 0) continue;
-      int letter = chess960 ? file_to_char(square_file(rook)) : "kq"[side];
+      // "K"/"Q" name the outermost rook; an inner one needs its file.
+      bool outer = fen_find_rook(b, colour, board_king_square(b, colour), side) == rook;
+      int letter = chess960 || !outer ? file_to_char(square_file(rook)) : "kq"[side];
       text[n++] = (char)(colour == WHITE ? letter - 'a' + 'A' : letter);
     }
   }

@@ -15,6 +15,7 @@
 
 static FILE *log_file = nullptr;
 static bool error_in_progress = false;
+void (*util_fatal_hook)() = nullptr;
 
 void util_setup() {
   error_in_progress = false;
@@ -48,6 +49,7 @@ void fatal_error(const char *format, ...) {
     vfprintf(log_file, format, ap);
     va_end(ap);
   }
+  if (util_fatal_hook != nullptr) util_fatal_hook();
   if (error_in_progress) {
     log_printf("TRAMONT *** RECURSIVE ERROR ***\n");
     exit(1);

@@ -32,6 +32,9 @@ void log_printf(const char *format, ...) UTIL_PRINTF(1, 2);
 // Writes the message to stderr and the log, then shuts the adapter down;
 // a second fatal error while the first is handled ends at once with 1.
 [[noreturn]] void fatal_error(const char *format, ...) UTIL_PRINTF(1, 2);
+// When set, fatal_error calls it after writing the message instead of
+// shutting down; it must not return (a harness throws or jumps out of it).
+extern void (*util_fatal_hook)();
 // True once a fatal error is being handled.
 bool util_error_in_progress();
 // The status an orderly end should use: 1 after a fatal error, else 0.

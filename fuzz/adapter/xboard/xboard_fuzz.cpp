@@ -1,0 +1,117 @@
+// tramont's XBoard side: each input line is a GUI command, handled with a
+// fake engine behind it and a small learning book. Two kinds of line are
+// the harness's own: "<text" is a line the engine sends at that moment,
+// "=Name=value" sets an INI option. "quit" would end the process and is
+// skipped. The run of an input ends at its first fatal error, as the
+// program would.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adapter_harness.h"
+#include "book/book.h"
+#include "chess/move.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "core/io.h"
+#include "core/option.h"
+#include "core/uci.h"
+#include "fake_engine.h"
+#include "fuzz_input.h"
+#include "xboard/adapter.h"
+#include "xboard/xboard.h"
+
+static std::vector<uint8_t> book_bytes;
+
+// A few entries from the start position and after 1. e4, in key order.
+static void build_book() {
+  static const char *const lines[][2] = {
+      {"", "e2e4"}, {"", "d2d4"}, {"", "g1f3"}, {"e2e4", "e7e5"}, {"e2e4", "c7c5"}};
+  std::vector<book_entry> entries;
+  uint16_t count = 9;
+  for (const auto &l : lines) {
+    chess_board b;
+    board_start(&b);
+    if (l[0][0] != '\0') move_do(&b, move_from_can(l[0], &b));
+    entries.push_back({b.key, (uint16_t)move_from_can(l[1], &b), count--, 0, 0});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const book_entry &a, const book_entry &b) { return a.key < b.key; });
+  for (const book_entry &e : entries) {
+    uint64_t v[] = {e.key, e.move, e.count, e.games, e.points};
+    int sizes[] = {8, 2, 2, 2, 2};
+    for (int f = 0; f < 5; f++)
+      for (int i = sizes[f] - 1; i >= 0; i--) book_bytes.push_back((uint8_t)(v[f] >> (8 * i)));
+  }
+}
+
+static bool fatal_seen;
+
+static bool engine_line() {
+  if (!fuzz_guard(engine_input_step)) fatal_seen = true;
+  return !fatal_seen;
+}
+
+static void start_game() {
+  option_init();
+  option_set("Book", "true");
+  option_set("BookLearn", "true");
+  option_set("BookRandom", "false");
+  option_set("BookFile", fuzz_scratch_file(book_bytes.data(), book_bytes.size()));
+  fake_engine_reset();
+  book_reset();
+  book_open(option_get("BookFile"));
+  adapter_init();
+  fuzz_gui_channel();
+  uci_ask_ready(&main_uci);
+  fake_engine_pump(engine_line, 16);
+}
+
+static bool is_quit(const std::string &line) {
+  char copy[IO_LINE_SIZE];
+  snprintf(copy, sizeof copy, "%s", line.c_str());
+  return pattern_match(copy, "quit");
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz_adapter_init();
+  build_book();
+  fuzz_gui_channel();
+  fake_engine_start();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fatal_seen = false;
+  if (!fuzz_guard(start_game) || fatal_seen) abort();  // the harness itself must work
+  for (const std::string &line : fuzz_lines(data, size, 256, IO_BUFFER_SIZE - 1)) {
+    if (line[0] == '<') {
+      fake_engine_inject(line.c_str() + 1);
+      fake_engine_pump(engine_line, 64);
+      if (fatal_seen) break;
+      continue;
+    }
+    if (line[0] == '=') {
+      std::string text = line.substr(1);
+      char *name, *value;
+      if (ini_split_line(&text[0], &name, &value)) option_set(name, value);
+      continue;
+    }
+    if (is_quit(line)) continue;
+    // The line arrives in the GUI buffer as one read would bring it.
+    memcpy(gui_channel.in_buffer, line.data(), line.size());
+    gui_channel.in_buffer[line.size()] = '\n';
+    gui_channel.in_size = (int)line.size() + 1;
+    if (!fuzz_guard(xboard_step)) break;
+    gui_channel.in_size = 0;
+    fake_engine_pump(engine_line, 64);
+    if (fatal_seen) break;
+  }
+  gui_channel.in_size = 0;
+  fake_engine_settle();
+  fuzz_guard(book_close);
+  fuzz_close_files();
+  return 0;
+}

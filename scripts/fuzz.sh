@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan+UBSan) and runs each for the
+# given number of seconds, starting from the seeds in fuzz/corpus/<target>:
+#
+#   scripts/fuzz.sh SECONDS [target...]
+#
+# New inputs collect in build-fuzz/corpus/<target>, a crash, leak or hang
+# lands in build-fuzz/crashes/<target>/ and makes the script fail; rerun one
+# with build-fuzz/fuzz/fuzz_<target> <file>.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
+  echo "usage: $0 SECONDS [target...]" >&2
+  exit 2
+fi
+seconds=$1
+shift
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
+"$root/scripts/deps.sh" cmake make clang libclang-rt-14-dev
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBUILD_FUZZ=ON -DBUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzzers
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for d in "$root"/fuzz/corpus/*/; do targets+=("$(basename "$d")"); done
+fi
+# The harnesses write each input to a scratch file: keep that in memory.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+status=0
+for t in "${targets[@]}"; do
+  exe=$build/fuzz/fuzz_$t
+  if [ ! -x "$exe" ]; then
+    echo "fuzz $t: no such target" >&2
+    status=1
+    continue
+  fi
+  mkdir -p "$build/corpus/$t" "$build/crashes/$t" "$build/logs"
+  log=$build/logs/$t.log
+  # stdin closed: a harness never reads the console.
+  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
+      -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
+      "$build/corpus/$t" "$root/fuzz/corpus/$t" </dev/null >"$log" 2>&1; then
+    runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
+    echo "fuzz $t: ${runs:-?} runs in ${seconds} s, no crash"
+  else
+    echo "fuzz $t: FAILED (log $log)" >&2
+    tail -n 40 "$log" >&2
+    status=1
+  fi
+done
+exit $status
