@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the normal and the sanitizer build,
-# and runs the whole suite in both.
+# runs the whole suite in both, then each fuzz target for a few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev stockfish pgn-extract xboard xvfb xauth
+"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev stockfish pgn-extract xboard xvfb xauth \
+  clang libclang-rt-14-dev
 jobs=$(nproc)
 status=0
 for build in build build-asan; do
@@ -14,4 +15,7 @@ for build in build build-asan; do
   echo "== tests in $build"
   (cd "$root/$build" && ctest --output-on-failure -j"$jobs" </dev/null) || status=1
 done
+# A parser regression fails here: each fuzz target runs briefly (ASan+UBSan).
+echo "== fuzz targets, 3 s each"
+"$root/scripts/fuzz.sh" 3 || status=1
 exit $status
