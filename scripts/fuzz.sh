@@ -4,9 +4,11 @@
 #
 #   scripts/fuzz.sh SECONDS [target...]
 #
-# New inputs collect in build-fuzz/corpus/<target>, a crash, leak or hang
-# lands in build-fuzz/crashes/<target>/ and makes the script fail; rerun one
-# with build-fuzz/fuzz/fuzz_<target> <file>.
+# New inputs collect in build-fuzz/corpus/<target> (with FUZZ_SEEDS_ONLY=1
+# in a scratch folder instead, so a run starts from the seeds alone). A
+# crash, leak or hang lands in build-fuzz/crashes/<target>/ and makes the
+# script fail; rerun one with build-fuzz/fuzz/fuzz_<target> <file>
+# (FUZZ_VERBOSE=1 shows the programs' output, FUZZ_LOG=file tramont's log).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
@@ -28,6 +30,12 @@ fi
 # The harnesses write each input to a scratch file: keep that in memory.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 
+scratch=""
+if [ "${FUZZ_SEEDS_ONLY:-0}" = 1 ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+fi
+
 status=0
 for t in "${targets[@]}"; do
   exe=$build/fuzz/fuzz_$t
@@ -36,17 +44,24 @@ for t in "${targets[@]}"; do
     status=1
     continue
   fi
-  mkdir -p "$build/corpus/$t" "$build/crashes/$t" "$build/logs"
+  work=${scratch:-$build/corpus}/$t
+  mkdir -p "$work" "$build/crashes/$t" "$build/logs"
   log=$build/logs/$t.log
   # stdin closed: a harness never reads the console.
   if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
-      "$build/corpus/$t" "$root/fuzz/corpus/$t" </dev/null >"$log" 2>&1; then
+      "$work" "$root/fuzz/corpus/$t" </dev/null >"$log" 2>&1; then
     runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
     echo "fuzz $t: ${runs:-?} runs in ${seconds} s, no crash"
   else
     echo "fuzz $t: FAILED (log $log)" >&2
     tail -n 40 "$log" >&2
+    # The run hides the programs' error output; the finding shows it again.
+    finding=$(ls -t "$build/crashes/$t"/* 2>/dev/null | head -1 || true)
+    if [ -n "$finding" ]; then
+      echo "== replaying $finding" >&2
+      "$exe" "$finding" </dev/null 2>&1 | grep -v '^    #' | tail -n 15 >&2 || true
+    fi
     status=1
   fi
 done

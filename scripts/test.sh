@@ -17,5 +17,5 @@ for build in build build-asan; do
 done
 # A parser regression fails here: each fuzz target runs briefly (ASan+UBSan).
 echo "== fuzz targets, 3 s each"
-"$root/scripts/fuzz.sh" 3 || status=1
+FUZZ_SEEDS_ONLY=1 "$root/scripts/fuzz.sh" 3 || status=1
 exit $status

@@ -92,6 +92,7 @@ const char* const c2s[13] = {"  ", "wB", "wS", "wL", "wT", "wD", "wK",
                              "sB", "sS", "sL", "sT", "sD", "sK"};
 
 long long nodes, t1_n, t2_n, t3_n, t4_n, t5_n;
+long long rec_nodes;
 char mvstr[16];
 char pvstr[160];
 
@@ -133,6 +134,13 @@ char* Orvane::Move2Str(const Move_t* m) {
   return mvstr;
 }
 
+char* Orvane::Move2Uci(const Move_t* m) {
+  char* text = Move2Str(m);
+  // Interfaces read the promotion letter in lower case only.
+  if (text[4] >= 'A' && text[4] <= 'Z') text[4] = (char)(text[4] - 'A' + 'a');
+  return text;
+}
+
 int Orvane::CntPVLine() {
   int n = 0;
   while (n < 230 && pvTable[n].from != NO_MOVE) ++n;
@@ -149,7 +157,7 @@ char* Orvane::PVline2Str() {
   char* p = pvstr;
   *p = 0;
   for (int i = 0; i < n; ++i) {
-    const char* m = Move2Str(&pvTable[i]);
+    const char* m = Move2Uci(&pvTable[i]);
     size_t len = strlen(m);
     if ((p - pvstr) + len + 2 > sizeof pvstr) break;
     memcpy(p, m, len);
@@ -160,9 +168,11 @@ char* Orvane::PVline2Str() {
   return pvstr;
 }
 
-void Orvane::ClearNodes() { nodes = t1_n = t2_n = t3_n = t4_n = t5_n = 0; }
+void Orvane::ClearNodes() { nodes = t1_n = t2_n = t3_n = t4_n = t5_n = rec_nodes = 0; }
 
 long long Orvane::GetNodes() { return nodes; }
+
+long long Orvane::GetAllNodes() { return nodes + rec_nodes; }
 
 void Orvane::PrintNodeCnt() {
   printf("info string all: %lld\n", nodes);

@@ -159,12 +159,15 @@ class Orvane {
 
   // --- board.cpp: move text, principal line, counters, printers ---
   static char* Move2Str(const Move_t* m);
+  // The same with the promotion letter in lower case, as UCI writes it.
+  static char* Move2Uci(const Move_t* m);
   void ClearPVLine() { pvTable[0].from = NO_MOVE; }
   bool PVLineIsEmpty() const { return pvTable[0].from == NO_MOVE; }
   int CntPVLine();
-  char* PVline2Str();
+  char* PVline2Str();  // UCI text
   static void ClearNodes();
-  static long long GetNodes();
+  static long long GetNodes();  // step-wise nodes
+  static long long GetAllNodes();  // step-wise and recursive nodes
   static void PrintNodeCnt();
   static void PrintTypeCnt();
   void PrintBoard();
@@ -253,6 +256,8 @@ extern const unsigned char (&interfere)[288];
 
 // Node counters (board.cpp); the search increments them.
 extern long long nodes, t1_n, t2_n, t3_n, t4_n, t5_n;
+// Nodes of the recursive search below the hand-off (board.cpp).
+extern long long rec_nodes;
 // Calls of GenerateMoves so far (only counted; pawn moves are always made).
 extern int no_pawn_move;
 

@@ -3,12 +3,15 @@
 // step-wise search; no allocation, one table store per node at most.
 #include <cstring>
 
+#include "chessmaster.h"
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
 
 namespace {
 const int kMaxRecursivePly = 240;
+// Node ids between two looks at the console and the clock (a power of two).
+const unsigned kPollEvery = 1024;
 }
 
 short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
@@ -23,7 +26,14 @@ short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*
 
 short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char color,
                            char nodeType, Move_t* bestOut, Hashtable* table) {
-  NextNodeId();
+  // A long subtree must not keep "stop" or the clock waiting: now and then
+  // the master is asked, and the whole subtree unwinds when it says so.
+  if (se_unwind) return 0;
+  if ((static_cast<unsigned>(NextNodeId()) & (kPollEvery - 1)) == 0 && master &&
+      master->Interrupted(comm)) {
+    se_unwind = 1;
+    return 0;
+  }
   short best = -15000;
   Move_t bestMove;
   bestMove.from = NO_MOVE;
@@ -99,11 +109,15 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     short undo;
     DoMove(m, &undo, &castling, &epFile, color, 1);
     const char t = static_cast<char>(NodeType(nodeType, i != 0));
+    ++rec_nodes;
     short v = -AlphabetaRec(-upper, -lower, depth - 1, ply + 1, 1 - color, t, &childBest, table);
     if (v >= -14999) ++legal;
-    if (v > lower && v < beta && i > 0)
+    if (v > lower && v < beta && i > 0) {
+      ++rec_nodes;
       v = -AlphabetaRec(-beta, -v, depth - 1, ply + 1, 1 - color, t, &childBest, table);
+    }
     UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
+    if (se_unwind) return 0;  // nothing of an unwound subtree is kept
     if (v > lower) lower = v;
     upper = lower + 1;
     if (v > best) {

@@ -99,6 +99,12 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
     const short v = Alphabeta(f->alpha, f->beta, f->depth, f->ply, f->lastMove, f->color,
                               f->nodeType, f->nodeCounter, f->extOpponent, f->extMover,
                               &f->hashMove, table);
+    if (se_unwind) {
+      // Unwound: the frame is entered afresh when the search goes on.
+      if (f->nodeFlags & 0x01) --f->depth;
+      f->state = ST_NEW;
+      return 0;
+    }
     f->childValue = v;
     if (f->hashMove.from != NO_MOVE && f->hashMove.from != f->hashMove.to && v > f->alpha) {
       *f->bestOut = f->hashMove;

@@ -192,15 +192,17 @@ static int ReadFen(Orvane* o, const char* fen) {
   o->epFile = 0;
   if (f[3].len >= 2) {
     char file = f[3].p[0], rank = f[3].p[1];
-    // The target must be empty and the pawn that just moved must stand behind it.
-    bool ok = f[3].len == 2 && file >= 'a' && file <= 'h' && rank == (o->color ? '6' : '3');
-    if (ok) {
-      int target = 16 * ('8' - rank) + (file - 'a');
-      int pawnSq = o->color ? target + 16 : target - 16;
-      ok = b[target] == 0 && b[pawnSq] == (o->color ? BPAWN : WPAWN);
-    }
-    if (!ok) return Refuse("bad FEN: bad en passant square");
-    o->epFile = file;
+    if (f[3].len != 2 || file < 'a' || file > 'h' || rank < '1' || rank > '8')
+      return Refuse("bad FEN: bad en passant square");
+    // A square no pawn can take on counts as none: the target must be empty
+    // on the right rank, with the pawn that just moved behind it and a pawn
+    // of the side to move beside that one.
+    int target = 16 * ('8' - rank) + (file - 'a');
+    int pawnSq = o->color ? target + 16 : target - 16;
+    int16_t own = o->color ? WPAWN : BPAWN, theirs = o->color ? BPAWN : WPAWN;
+    if (rank == (o->color ? '6' : '3') && b[target] == 0 && b[pawnSq] == theirs &&
+        ((file > 'a' && b[pawnSq - 1] == own) || (file < 'h' && b[pawnSq + 1] == own)))
+      o->epFile = file;
   }
   return 1;
 }

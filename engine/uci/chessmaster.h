@@ -40,14 +40,30 @@ class ChessMaster : public Master {
 
   // Node count text of the statistics line (999999, 1000000, 1234567...).
   static const char* NodeText(long long n);
+  // Score of the score line for a value from the side to move's point of
+  // view: "cp N", or "mate N" in moves (negative when that side is mated).
+  static const char* ScoreText(int moverScore);
+
+  // Called now and then from a long recursive subtree: 1 when the search
+  // must stop or a console line waits that only the loop may handle (the
+  // subtree then unwinds, see se_unwind).
+  int Interrupted(Communicator* comm);
+  // 1 when a limit of the running "go" is reached (time, nodes, depth, mate).
+  int LimitReached();
+  // 1 while the search may answer only after "stop" or "ponderhit".
+  static int HoldsForStop();
 
   static const int kTokenMax = 219;
-  static const int kMoveListMax = 3999;
+  // A move list may fill a whole console line.
+  static const int kMoveListMax = KeyPress::LINE_SIZE - 1;
+  // Deepest iteration; "go depth" beyond it searches to it.
+  static const int kMaxDepth = 32;
 
  private:
   void StartSearch(Communicator* comm, int testgo);
   void EndSearchSilently(Communicator* comm);
   void StopSearch(Communicator* comm, ChessJob* job, int quiet);
+  void FinishSearch(ChessJob* job, int withCounts);
   void PushRootFrame(ChessJob* job);
   void PrintBestMove(ChessJob* job);
   void PrintStatistics(Communicator* comm, Communicator::Message* m);
@@ -66,7 +82,12 @@ class ChessMaster : public Master {
 // Module-level state of the chess master (times in milliseconds); the
 // clock settings the time control reads are declared in master.h.
 extern int se_winc, se_binc;
-extern int se_nodes;
+extern int se_nodes;     // node limit of "go nodes"; negative: none
+extern int se_infinite;  // "go infinite": no limit until "stop"
+extern int se_mate;      // moves of "go mate"; 0: none
+// Set by a recursive subtree that unwound (its value is void); cleared by
+// the next DoStep, which searches the subtree again or stops.
+extern int se_unwind;
 extern int se_stop;
 extern int se_online;
 extern int se_fail;

@@ -92,6 +92,14 @@ int Master::InputEnded(Communicator* comm, unsigned pass) {
   return (p.revents & (POLLIN | POLLHUP | POLLERR)) && keypressC() == 0;
 }
 
+int Master::PollConsole() {
+  if (!line_held && keypress()) {
+    psgets(line);
+    line_held = 1;
+  }
+  return line_held;
+}
+
 void Master::Run(Communicator* comm) {
   int n = comm->GetN();
   int id = comm->GetID();
@@ -103,8 +111,9 @@ void Master::Run(Communicator* comm) {
   mefprint(id, "Start Master!!!\n");
 
   for (unsigned pass = 1;; ++pass) {
-    if (keypress()) {
-      psgets(line);
+    if (line_held || keypress()) {
+      if (!line_held) psgets(line);
+      line_held = 0;
       if (strcmp(line, "ENDE") == 0) {
         Terminate(comm);
         return;

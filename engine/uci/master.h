@@ -58,6 +58,13 @@ class Master : public CommPrint, public KeyPress {
   virtual ~Master() {}
 
   void Run(Communicator* comm);
+  // Reads a waiting console line into the line buffer without handling it,
+  // so that a long search step can look at it; the loop handles it on its
+  // next pass. 1 when a line is held.
+  int PollConsole();
+  // Hands the held line over to the caller, who handles it (the buffer
+  // keeps it until the next read).
+  void TakeLine() { line_held = 0; }
   void MessageAuswerten(Communicator* comm, Communicator::Message* m);
   int AliveEvent();
   void SetAliveCheck(int flag, int seconds);
@@ -67,6 +74,7 @@ class Master : public CommPrint, public KeyPress {
 
  protected:
   int pending_answers = 0;
+  int line_held = 0;
   int alive_check = 0;
   time_t alive_time = 0;
 

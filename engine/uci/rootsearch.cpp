@@ -10,10 +10,21 @@
 namespace {
 
 char nodeText[32];
+char scoreText[32];
 long long mystats;
 // Iterations completed by the running search; the score line of a stop
 // repeats the last one, so none is printed before the first.
 int iterationsDone = 0;
+int depthDone = 0;   // the deepest iteration completed
+int lastScore = 0;   // its score, from the side to move's point of view
+int mateProven = 0;  // a completed iteration found the mate "go mate" asks for
+// The search has nothing left to do but must not answer before "stop" (or
+// "ponderhit"): its job waits without frames and the loop may sleep.
+int holding = 0;
+
+// Root values beyond this distance from the mate base are mates.
+const int kMateBase = 7168;
+const int kMatePlies = 256;
 
 short Clamp(int v) {
   if (v < -15000) return -15000;
@@ -56,9 +67,57 @@ bool FirstLegal(ChessJob* job, Move_t* out) {
 
 }  // namespace
 
-void SearchStarted() { iterationsDone = 0; }
+int se_infinite = 0;
+int se_mate = 0;
+int se_unwind = 0;
 
-int ChessMaster::Busy() { return se_online; }
+void SearchStarted() {
+  iterationsDone = 0;
+  depthDone = 0;
+  lastScore = 0;
+  mateProven = 0;
+  holding = 0;
+  se_unwind = 0;
+}
+
+int ChessMaster::Busy() { return se_online && !holding; }
+
+int ChessMaster::HoldsForStop() { return pondering || se_infinite; }
+
+int ChessMaster::LimitReached() {
+  if (TimeOut()) return 1;
+  if (se_nodes >= 0 && Orvane::GetAllNodes() >= se_nodes) return 1;
+  if (depthDone > 0 && depthDone >= set_depth - 1) return 1;
+  return se_mate > 0 && (mateProven || depthDone >= 2 * se_mate);
+}
+
+int ChessMaster::Interrupted(Communicator* comm) {
+  if (!HoldsForStop() && LimitReached()) return 1;
+  if (!PollConsole()) return 0;
+  // What only sets a flag or answers is done at once, so the subtree goes
+  // on; any other command is left for the loop, and the subtree is searched
+  // again afterwards.
+  char copy[KeyPress::LINE_SIZE];
+  std::memcpy(copy, line, sizeof copy);
+  char tok[kTokenMax + 1];
+  GetToken(tok, copy);
+  if (std::strcmp(tok, "stop") && std::strcmp(tok, "ponderhit") && std::strcmp(tok, "isready") &&
+      std::strcmp(tok, "debug"))
+    return 1;
+  TakeLine();
+  UserCommando(comm, copy);
+  return se_stop || (!HoldsForStop() && LimitReached());
+}
+
+const char* ChessMaster::ScoreText(int moverScore) {
+  if (moverScore >= kMateBase - kMatePlies && moverScore <= kMateBase)
+    std::snprintf(scoreText, sizeof scoreText, "mate %d", (kMateBase - moverScore + 1) / 2);
+  else if (moverScore <= -kMateBase + kMatePlies && moverScore >= -kMateBase)
+    std::snprintf(scoreText, sizeof scoreText, "mate %d", -((kMateBase + moverScore + 1) / 2));
+  else
+    std::snprintf(scoreText, sizeof scoreText, "cp %d", moverScore + 2);
+  return scoreText;
+}
 
 short ChessMaster::GetFLalpha(short a, short b) {
   int w = b - a;
@@ -76,6 +135,11 @@ int ChessMaster::ClassifyAndWiden(short R, int whiteToMove) {
   if (failLow && se_fail == 1) return 0;
   if (!failLow && !failHigh) return 0;
   int v = whiteToMove ? R : -R;  // the mover's score
+  // A bound already at the end of the scale cannot be widened: the score
+  // there is the answer, or the re-search would repeat for ever.
+  int moverLower = whiteToMove ? alpha : -beta, moverUpper = whiteToMove ? beta : -alpha;
+  if (failLow && moverLower <= -15000) return 0;
+  if (failHigh && moverUpper >= 15000) return 0;
   int lower, upper;
   if (failLow) {
     int w = GetFLalpha(alpha, beta);
@@ -114,7 +178,8 @@ const char* ChessMaster::NodeText(long long n) {
 
 int ChessMaster::Ping(Communicator::Message* m) {
   m->length = 8;
-  mystats = hyd.GetNodes();
+  // Every node searched, the recursive ones too.
+  mystats = hyd.GetAllNodes();
   m->data = reinterpret_cast<char*>(&mystats);
   return 0;
 }
@@ -124,7 +189,8 @@ int ChessMaster::Echo(Communicator::Message* m) {
   if (m->data && m->length >= 8) std::memcpy(&n, m->data, sizeof n);
   long t = GetElapsedTime();
   long long rate = t > 1000 ? n / (t / 1000) : 0;
-  std::printf("info nodes %s nps %ld\n", NodeText(n), static_cast<long>(static_cast<int>(rate)));
+  std::printf("info nodes %s nps %ld time %ld\n", NodeText(n),
+              static_cast<long>(static_cast<int>(rate)), t);
   std::fflush(stdout);
   return 0;
 }
@@ -194,7 +260,7 @@ void ChessMaster::PrintBestMove(ChessJob* job) {
   int n = job->CntPVLine();
   char text[16];
   if (n > 0 && FindLegal(job, job->pvTable[0], &best)) {
-    std::snprintf(text, sizeof text, "%s", job->Move2Str(&best));
+    std::snprintf(text, sizeof text, "%s", job->Move2Uci(&best));
     bool havePonder = false;
     if (n >= 2) {
       short captured = 0;
@@ -207,11 +273,11 @@ void ChessMaster::PrintBestMove(ChessJob* job) {
     }
     std::printf("bestmove %s ", text);
     if (havePonder)
-      std::printf("ponder %s\n", job->Move2Str(&ponder));
+      std::printf("ponder %s\n", job->Move2Uci(&ponder));
     else
       std::printf("\n");
   } else if (FirstLegal(job, &best)) {
-    std::printf("bestmove %s\n", job->Move2Str(&best));
+    std::printf("bestmove %s\n", job->Move2Uci(&best));
   } else {
     std::printf("bestmove 0000\n");
   }
@@ -246,7 +312,7 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
     if (job->CntPVLine() > 0) {
       PrintStatistics(comm, &statStop);
       if (iterationsDone > 0) {
-        std::printf("info score cp %d depth %d time %ld pv %s\n", fixed_result, se_depth,
+        std::printf("info score %s depth %d time %ld pv %s\n", ScoreText(lastScore), depthDone,
                     static_cast<long>(GetElapsedTime()), job->PVline2Str());
         std::fflush(stdout);
       }
@@ -256,13 +322,25 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
   ReleaseJob(job);
 }
 
+void ChessMaster::FinishSearch(ChessJob* job, int withCounts) {
+  PrintBestMove(job);
+  if (withCounts) {
+    job->PrintTypeCnt();
+    job->PrintNodeCnt();
+  }
+  ReleaseJob(job);
+}
+
 void ChessMaster::DoStep(Communicator* comm) {
   if (!se_online) {
     se_stop = 0;
     return;
   }
+  // A subtree that unwound for a console line is searched again now that
+  // the line has been handled.
+  se_unwind = 0;
   ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
-  if (!pondering && TimeOut()) se_stop = 1;
+  if (!HoldsForStop() && LimitReached()) se_stop = 1;
   if (!job) {
     SetAliveCheck(0, 0);
     se_online = 0;
@@ -272,10 +350,16 @@ void ChessMaster::DoStep(Communicator* comm) {
     StopSearch(comm, job, 0);
     return;
   }
+  if (holding) {
+    // "ponderhit" ends the wait: the search has nothing more to give.
+    if (!HoldsForStop() && job->identifier == RootJobID) FinishSearch(job, 0);
+    return;
+  }
   if (!job->frames.Empty()) {
     do {
       job->AlphabetaStep(&job->frames, H);
-    } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD));
+    } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD) &&
+             !se_unwind);
     return;
   }
   // The iteration has finished.
@@ -292,7 +376,7 @@ void ChessMaster::DoStep(Communicator* comm) {
   // Scores go out from the side to move's point of view, as GUIs read them.
   int moverScore = white ? R : -R;
   fixed_result = moverScore + 2;
-  std::printf("info score cp %d depth %d time %ld pv %s\n", fixed_result, se_depth,
+  std::printf("info score %s depth %d time %ld pv %s\n", ScoreText(moverScore), se_depth,
               static_cast<long>(GetElapsedTime()), job->PVline2Str());
   std::fflush(stdout);
 
@@ -304,24 +388,29 @@ void ChessMaster::DoStep(Communicator* comm) {
   }
 
   ++iterationsDone;
+  depthDone = se_depth;
+  lastScore = moverScore;
+  if (se_mate > 0 && moverScore >= kMateBase - (2 * se_mate - 1) && moverScore <= kMateBase)
+    mateProven = 1;
   long long sum = 0;
   for (int i = 0; i < CntLegalRootMoves && i < 300; ++i) sum += RootNodeCnt[i];
   int further = StartFurtherIteration(CntLegalRootMoves, se_depth, 1, -R, -R,
                                       job->CntPVLine() > 0 ? 1 : 0, sum, RootNodeCnt[0]);
-  if (se_depth <= 31)
-    se_depth++;
-  else
-    usleep(1000);  // deepest iteration again: keep the console responsive
+  // The deepest iteration is the last one.
+  int last = !further || se_depth >= kMaxDepth;
+  if (!last) se_depth++;
 
-  if (further || pondering) {
-    alpha = Clamp(R - 32);
-    beta = Clamp(R + 32);
-    se_fail = 0;
-    PushRootFrame(job);
+  if (HoldsForStop()) {
+    if (last) {
+      holding = 1;
+      return;
+    }
+  } else if (last || LimitReached()) {
+    FinishSearch(job, !further);
     return;
   }
-  PrintBestMove(job);
-  job->PrintTypeCnt();
-  job->PrintNodeCnt();
-  ReleaseJob(job);
+  alpha = Clamp(R - 32);
+  beta = Clamp(R + 32);
+  se_fail = 0;
+  PushRootFrame(job);
 }

@@ -11,6 +11,11 @@ namespace {
 // Set once a position has been given; before that "go" and the console
 // commands work on the start position.
 int positionSet = 0;
+// Set while the last "position" was refused: the game position is then not
+// the one the interface means, and no "go" may search it.
+int positionRefused = 0;
+
+const int kNoLimit = 100000000;
 
 // Remaining depth at which a frame hands its subtree to the recursive
 // search.  One hand-off runs within a single step, so this bounds how long
@@ -50,6 +55,14 @@ int ReadInt(const char* tok, int* value) {
   return 1;
 }
 
+// A position whose side not to move is in check cannot arise in a game;
+// searching it ends in king captures.
+int SideNotToMoveInCheck(ChessJob& p) {
+  const int other = 1 - p.color;
+  return p.FieldIsAttacked(other ? p.pieceList[6][0] : p.pieceList[12][0],
+                           static_cast<char>(other)) != 0;
+}
+
 // Copies a set-up position into the game position and its history.
 void AdoptPosition(Communicator* comm, ChessMaster* master, ChessJob& from) {
   std::memcpy(GamHist, scratchHist, sizeof(GameHistory) * from.gameHistCnt);
@@ -57,6 +70,13 @@ void AdoptPosition(Communicator* comm, ChessMaster* master, ChessJob& from) {
                  from.castling, from.pieceList, from.pieceCnt, GamHist, from.gameHistCnt,
                  from.posKey, from.pawnKey, from.matSig);
   positionSet = 1;
+  positionRefused = 0;
+}
+
+int RefusePosition(const char* why) {
+  if (why) Say(why);
+  positionRefused = 1;
+  return 0;
 }
 
 }  // namespace
@@ -155,32 +175,45 @@ void ChessMaster::CmdIsReady(Communicator* comm) {
 }
 
 void ChessMaster::CmdPosition(Communicator* comm, char* line, char* rest) {
+  // A line that fills the whole console buffer may have been cut.
+  if (std::strlen(line) >= static_cast<size_t>(KeyPress::LINE_SIZE - 1)) {
+    RefusePosition("info string position line too long, position refused\n");
+    return;
+  }
   char kind[kTokenMax + 1];
   char* after = GetToken(kind, rest);
   static char moveText[kMoveListMax + 1];
   moveText[0] = 0;
   char* mv = std::strstr(line, "moves");
   if (mv) {
-    if (std::strlen(mv + 5) > static_cast<size_t>(kMoveListMax)) {
-      Say("info string move list too long, position ignored\n");
-      return;
-    }
     *mv = 0;
     std::strcpy(moveText, mv + 5);
   }
   ChessJob& s = Scratch();
   if (std::strcmp(kind, "fen") == 0) {
-    if (!s.SetupBoard(comm, nullptr, this, s.stack, after, moveText, scratchHist)) return;
+    if (!s.SetupBoard(comm, nullptr, this, s.stack, after, moveText, scratchHist)) {
+      RefusePosition(nullptr);  // the set-up has said why
+      return;
+    }
+    if (SideNotToMoveInCheck(s)) {
+      RefusePosition("info string bad FEN: the side not to move is in check\n");
+      return;
+    }
     AdoptPosition(comm, this, s);
     hyd.ClearNodes();
     std::printf("info string Userkommando: position fen %s\n", after);
     std::fflush(stdout);
   } else if (std::strcmp(kind, "startpos") == 0) {
-    if (!s.SetupBoard(comm, nullptr, this, s.stack, moveText, scratchHist)) return;
+    if (!s.SetupBoard(comm, nullptr, this, s.stack, moveText, scratchHist)) {
+      RefusePosition(nullptr);
+      return;
+    }
     AdoptPosition(comm, this, s);
     hyd.ClearNodes();
     std::printf("info string Userkommando: %s\n", line);
     std::fflush(stdout);
+  } else {
+    RefusePosition("info string position needs startpos or fen, position refused\n");
   }
 }
 
@@ -194,12 +227,23 @@ void ChessMaster::CmdGo(Communicator* comm, char* rest) {
     GetToken(tok, after);
     int depth = -1;
     if (tok[0]) ReadInt(tok, &depth);
+    if (positionRefused) {
+      Say("info string no perft: the last position was refused\n");
+      return;
+    }
     EnsurePosition(comm, this);
     hyd.PerftDivide(depth);
     return;
   }
+  // Every "go" starts from no limits and sets only what it names.
   pondering = 0;
+  se_infinite = 0;
   se_movestogo = -255;
+  se_movetime = se_wtime = se_btime = kNoLimit;
+  se_winc = se_binc = 0;
+  se_nodes = -1;
+  se_mate = 0;
+  int depth = kMaxDepth;
   char tok[kTokenMax + 1];
   int cut = 0;
   for (;;) {
@@ -212,6 +256,8 @@ void ChessMaster::CmdGo(Communicator* comm, char* rest) {
     int* target = nullptr;
     if (std::strcmp(tok, "ponder") == 0) {
       pondering = 1;
+    } else if (std::strcmp(tok, "infinite") == 0) {
+      se_infinite = 1;
     } else if (std::strcmp(tok, "wtime") == 0) {
       target = &se_wtime;
     } else if (std::strcmp(tok, "btime") == 0) {
@@ -223,9 +269,11 @@ void ChessMaster::CmdGo(Communicator* comm, char* rest) {
     } else if (std::strcmp(tok, "movestogo") == 0) {
       target = &se_movestogo;
     } else if (std::strcmp(tok, "depth") == 0) {
-      target = &set_depth;
+      target = &depth;
     } else if (std::strcmp(tok, "nodes") == 0) {
       target = &se_nodes;
+    } else if (std::strcmp(tok, "mate") == 0) {
+      target = &se_mate;
     } else if (std::strcmp(tok, "movetime") == 0) {
       target = &se_movetime;
     }
@@ -237,6 +285,11 @@ void ChessMaster::CmdGo(Communicator* comm, char* rest) {
   }
   // Zero moves to go would divide the clock by zero: same as none given.
   if (se_movestogo == 0) se_movestogo = -255;
+  if (se_mate < 0) se_mate = 0;
+  // set_depth is the first iteration not to search: iteration d completes.
+  if (depth < 1) depth = 1;
+  if (depth > kMaxDepth) depth = kMaxDepth;
+  set_depth = depth + 1;
   StartSearch(comm, 0);
 }
 
@@ -263,6 +316,11 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   // firing until the loop goes idle) must not end this one.
   se_stop = 0;
   SearchStarted();
+  if (positionRefused) {
+    Say("info string no search: the last position was refused\n");
+    if (!testgo) Say("bestmove 0000\n");
+    return;
+  }
 
   static int jobSerial = 0;
   ChessJob* job = new ChessJob;
@@ -279,7 +337,11 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
                   hyd.posKey, hyd.pawnKey, hyd.matSig);
   job->GuestSetup();
   job->ClearNodes();
-  se_depth = 3;
+  // The first iteration is at depth 3, or at a shallower one that the depth
+  // or mate limit asks for.
+  se_depth = set_depth - 1 < 3 ? set_depth - 1 : 3;
+  if (se_mate > 0 && 2 * se_mate < se_depth) se_depth = 2 * se_mate;
+  if (se_depth < 1) se_depth = 1;
   if (!testgo) {
     job->ClearPVLine();
     job->ClearKillers();
@@ -364,6 +426,13 @@ void ChessMaster::CmdNew(Communicator* comm, char* rest) {
   GetToken(tok, rest);
   if (std::strcmp(tok, "chessjob") != 0) return;
   Say("Userkommando: NEW chessjob\n");
+  // Such a job only waits for the next search to discard it; an earlier one
+  // still waiting goes back to the pool now, so repeated calls hold one.
+  for (Job* j = jobs.SelectJob(); j;) {
+    Job* next = j->NextJob_Pointer(j);
+    if (j->identifier == -1) ReleaseJob(static_cast<ChessJob*>(j));
+    j = next;
+  }
   ChessJob* job = new ChessJob;
   job->stepThreshold = -1000;
   jobs.Insert_Job(job);

@@ -20,6 +20,8 @@ void fuzz_adapter_init() {
   srand(1);
   util_fatal_hook = fuzz_fatal_hook;
   fuzz_quiet_stdout();
+  // Replaying a finding: FUZZ_LOG names a file for tramont's log.
+  if (getenv("FUZZ_LOG") != nullptr) log_open(getenv("FUZZ_LOG"));
 }
 
 void fuzz_gui_channel() {

@@ -35,6 +35,7 @@ bool stalled = false;  // waiting for room in a full pipe
 // The fake engine's own state, touched under lock only.
 chess_board position;
 bool searching = false;  // "go infinite" or "go ponder" waits for its end
+bool holding = false;    // every search waits
 std::string partial;     // an incomplete line from tramont
 
 void send_raw(const std::string &text) {
@@ -158,7 +159,7 @@ std::string handle(const char *line) {
   if (strncmp(line, "go", 2) == 0 && (line[2] == ' ' || line[2] == '\0')) {
     // A new search ends the old one first, as engines do.
     std::string out = searching ? answer() : "";
-    searching = has_word(line, "infinite") || has_word(line, "ponder");
+    searching = holding || has_word(line, "infinite") || has_word(line, "ponder");
     return searching ? out : out + answer();
   }
   if (strcmp(line, "stop") == 0 || strcmp(line, "ponderhit") == 0) {
@@ -238,6 +239,7 @@ void fake_engine_reset() {
   {
     std::lock_guard<std::mutex> g(lock);
     searching = false;
+    holding = false;
     partial.clear();
     board_start(&position);
   }
@@ -249,6 +251,11 @@ void fake_engine_reset() {
   main_engine.quit_sent = false;
   uci_release(&main_uci);
   uci_start(&main_uci, &main_engine);
+}
+
+void fake_engine_hold(bool hold) {
+  std::lock_guard<std::mutex> g(lock);
+  holding = hold;
 }
 
 void fake_engine_inject(const char *line) {

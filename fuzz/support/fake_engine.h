@@ -16,6 +16,9 @@ void fake_engine_reset();
 // Writes a line into tramont's engine input as if the engine had sent it
 // (a hostile engine); dropped when the pipe is full.
 void fake_engine_inject(const char *line);
+// While held, every search waits for "stop" (or the next "go") before it
+// answers, so that lines injected meanwhile arrive during the search.
+void fake_engine_hold(bool hold);
 // Lets tramont read and handle every engine line there is, at most max.
 // handle reads one line (e.g. engine_input_step); false from the guard
 // around it (a fatal error) ends the pumping.

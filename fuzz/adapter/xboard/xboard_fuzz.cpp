@@ -1,11 +1,18 @@
 // tramont's XBoard side: each input line is a GUI command, handled with a
 // fake engine behind it and a small learning book. Two kinds of line are
-// the harness's own: "<text" is a line the engine sends at that moment,
+// the harness's own: "<text" is a line the engine sends at that moment
+// ("<!" alone toggles an engine that holds every search until "stop"),
 // "=Name=value" sets an INI option. "quit" would end the process and is
 // skipped. The run of an input ends at its first fatal error, as the
-// program would.
+// program would. Every "move" tramont writes to the GUI must be one it
+// plays in its game.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,11 +55,56 @@ static void build_book() {
 }
 
 static bool fatal_seen;
+static int gui_out[2];       // tramont's GUI output, read back by the harness
+static std::string gui_text;  // what it wrote in the current step
 
-static bool engine_line() {
-  if (!fuzz_guard(engine_input_step)) fatal_seen = true;
-  return !fatal_seen;
+static void gui_read() {
+  char buffer[65536];
+  for (ssize_t n; (n = read(gui_out[0], buffer, sizeof buffer)) > 0;) gui_text.append(buffer, (size_t)n);
 }
+
+// The move of a "move X" line: coordinates, or SAN as in Chess960 castling.
+static int gui_move(const std::string &text, const chess_board *b) {
+  int move = move_from_can(text.c_str(), b);
+  if (move == 0 || !move_is_legal(move, b)) move = move_from_san(text.c_str(), b);
+  return move != 0 && move_is_legal(move, b) ? move : 0;
+}
+
+// Every "move" line of a step is a move that tramont has then played into
+// its game (one of the last plies); after a fatal error it may instead be
+// still to play, and legal in the current position.
+static void check_gui_moves(bool fatal) {
+  gui_read();
+  for (size_t at = 0; at < gui_text.size();) {
+    size_t end = gui_text.find('\n', at);
+    if (end == std::string::npos) end = gui_text.size();
+    std::string line = gui_text.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, 5, "move ") != 0) continue;
+    std::string text = line.substr(5);
+    bool played = fatal && gui_move(text, &Game.current) != 0;
+    for (int ply = game_pos(&Game) - 1; ply >= 0 && ply >= game_pos(&Game) - 8 && !played; ply--) {
+      chess_board before;
+      game_board_at(&Game, &before, ply);
+      played = gui_move(text, &before) == game_move(&Game, ply);
+    }
+    if (played) continue;
+    fprintf(stderr, "tramont wrote \"%s\" to the GUI, a move its game did not play\n", line.c_str());
+    abort();
+  }
+}
+
+// One step of tramont, guarded; false after a fatal error.
+template <class F>
+static bool step(F f) {
+  gui_text.clear();
+  bool ok = fuzz_guard(f);
+  fatal_seen = fatal_seen || !ok;
+  check_gui_moves(!ok);
+  return ok;
+}
+
+static bool engine_line() { return step(engine_input_step); }
 
 static void start_game() {
   option_init();
@@ -65,6 +117,7 @@ static void start_game() {
   book_open(option_get("BookFile"));
   adapter_init();
   fuzz_gui_channel();
+  gui_channel.out_fd = gui_out[1];
   uci_ask_ready(&main_uci);
   fake_engine_pump(engine_line, 16);
 }
@@ -78,6 +131,9 @@ static bool is_quit(const std::string &line) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz_adapter_init();
   build_book();
+  if (pipe(gui_out) == -1) abort();
+  fcntl(gui_out[0], F_SETFL, O_NONBLOCK);
+  fcntl(gui_out[1], F_SETPIPE_SZ, 1 << 20);
   fuzz_gui_channel();
   fake_engine_start();
   return 0;
@@ -85,8 +141,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fatal_seen = false;
+  bool hold = false;
   if (!fuzz_guard(start_game) || fatal_seen) abort();  // the harness itself must work
-  for (const std::string &line : fuzz_lines(data, size, 256, IO_BUFFER_SIZE - 1)) {
+  for (const std::string &line : fuzz_lines(data, size, 1024, IO_BUFFER_SIZE - 1)) {
+    if (line == "<!") {
+      hold = !hold;
+      fake_engine_hold(hold);
+      continue;
+    }
     if (line[0] == '<') {
       fake_engine_inject(line.c_str() + 1);
       fake_engine_pump(engine_line, 64);
@@ -104,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     memcpy(gui_channel.in_buffer, line.data(), line.size());
     gui_channel.in_buffer[line.size()] = '\n';
     gui_channel.in_size = (int)line.size() + 1;
-    if (!fuzz_guard(xboard_step)) break;
+    if (!step(xboard_step)) break;
     gui_channel.in_size = 0;
     fake_engine_pump(engine_line, 64);
     if (fatal_seen) break;

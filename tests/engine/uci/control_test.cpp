@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -131,8 +132,13 @@ TEST(UciWindow, FailLowAndFailHighFromBothSides) {
   } cases[] = {
       // White fails low: new window [R + 1 - 128, R + 1].
       {-32, 32, -40, 1, 0, 2, -167, -39, 2},
-      // White at the lower edge: the bound is clamped.
-      {-15000, -14950, -15000, 1, 0, 2, -15000, -14999, 2},
+      // White near the lower edge: the bound is clamped.
+      {-14990, -14950, -15000, 1, 0, 2, -15000, -14999, 2},
+      // A bound at the end of the scale cannot widen: the score is final.
+      {-15000, -14950, -15000, 1, 0, 0, -15000, -14950, 0},
+      {14950, 15000, 15000, 1, 2, 0, 14950, 15000, 2},
+      {14950, 15000, 15000, 0, 0, 0, 14950, 15000, 0},      // Black's lower edge
+      {-15000, -14950, -15000, 0, 2, 0, -15000, -14950, 2},  // Black's upper edge
       // White fails high: [R - 1, R - 1 + 128].
       {0, 64, 70, 1, 0, 1, 69, 197, 1},
       // Black: a White-view score at or above beta is Black's fail low.
@@ -173,10 +179,15 @@ TEST(UciStatistics, NodeTextAndRate) {
   Communicator::Message m = {};
   m.length = 8;
   m.data = reinterpret_cast<char*>(&n);
+  // The line carries the time; the clock may tick on while it is printed.
   SetClockAgo(2500);  // 5000 nodes in 2 whole seconds
-  EXPECT_EQ(Captured([&] { TheMaster().Echo(&m); }), "info nodes 5000 nps 2500\n");
+  std::string line = Captured([&] { TheMaster().Echo(&m); });
+  EXPECT_EQ(line.substr(0, 30), "info nodes 5000 nps 2500 time ") << line;
+  EXPECT_NEAR(std::atoi(line.c_str() + 30), 2500, 50) << line;
   SetClockAgo(500);  // below one second the rate is 0
-  EXPECT_EQ(Captured([&] { TheMaster().Echo(&m); }), "info nodes 5000 nps 0\n");
+  line = Captured([&] { TheMaster().Echo(&m); });
+  EXPECT_EQ(line.substr(0, 27), "info nodes 5000 nps 0 time ") << line;
+  EXPECT_NEAR(std::atoi(line.c_str() + 27), 500, 50) << line;
 }
 
 struct Limits {
@@ -243,33 +254,49 @@ class UciGo : public ::testing::Test {
   }
 };
 
-TEST_F(UciGo, SettingsPersistAcrossSearches) {
-  Command("go wtime 60000 btime 60000 winc 100 binc 200 movestogo 7");
+// Every "go" starts from no limits and sets only what it names.
+TEST_F(UciGo, EveryGoStartsFromNoLimits) {
+  const int none = 100000000;
+  Command("go wtime 60000 btime 50000 winc 100 binc 200 movestogo 7 movetime 900 depth 9 "
+          "nodes 5000000 mate 4");
   EXPECT_EQ(se_wtime, 60000);
-  EXPECT_EQ(se_btime, 60000);
+  EXPECT_EQ(se_btime, 50000);
   EXPECT_EQ(se_winc, 100);
   EXPECT_EQ(se_binc, 200);
   EXPECT_EQ(se_movestogo, 7);
+  EXPECT_EQ(se_movetime, 900);
+  EXPECT_EQ(set_depth, 10);  // the first iteration not searched
+  EXPECT_EQ(se_nodes, 5000000);
+  EXPECT_EQ(se_mate, 4);
   EXPECT_EQ(se_online, 1);
   Command("stop");
   std::string out = RunToEnd();
   EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
 
-  Command("go");
-  EXPECT_EQ(se_wtime, 60000);
-  EXPECT_EQ(se_btime, 60000);
+  Command("go wtime 1000 btime 1000");
+  EXPECT_EQ(se_wtime, 1000);
+  EXPECT_EQ(se_movetime, none);
+  EXPECT_EQ(se_winc, 0);
+  EXPECT_EQ(se_binc, 0);
   EXPECT_EQ(se_movestogo, -255);
+  EXPECT_EQ(set_depth, ChessMaster::kMaxDepth + 1);
+  EXPECT_EQ(se_nodes, -1);
+  EXPECT_EQ(se_mate, 0);
   Command("stop");
   RunToEnd();
 
-  Command("go depth 5 movestogo 0 wtime abc nodes 77 mate 3 infinite");
-  EXPECT_EQ(set_depth, 5);
+  Command("go depth 5 movestogo 0 wtime abc nodes 77 mate -3 infinite");
+  EXPECT_EQ(set_depth, 6);
   EXPECT_EQ(se_movestogo, -255);  // 0 is taken as absent
-  EXPECT_EQ(se_wtime, 60000);     // not a number: unchanged
+  EXPECT_EQ(se_wtime, none);      // not a number: no limit
   EXPECT_EQ(se_nodes, 77);
+  EXPECT_EQ(se_mate, 0);
+  EXPECT_EQ(se_infinite, 1);
+  Command("stop");
   RunToEnd();
-  Command("go movetime 20");
-  EXPECT_EQ(set_depth, 5);
+  Command("go movetime 20 depth 0");
+  EXPECT_EQ(se_infinite, 0);
+  EXPECT_EQ(set_depth, 2);  // depth 1 at least
   EXPECT_EQ(se_movetime, 20);
   RunToEnd();
 }
@@ -291,12 +318,12 @@ TEST_F(UciGo, LongParameterIsRefusedButGoStillAnswers) {
   std::string line = "go " + std::string(400, 'x') + " depth 4";
   std::string out = Command(line);
   EXPECT_NE(out.find("info string"), std::string::npos) << out;
-  EXPECT_EQ(set_depth, 4);
+  EXPECT_EQ(set_depth, 5);
   out = RunToEnd();
   EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
 }
 
-TEST_F(UciGo, DepthLimitEndsAtTheStartOfThatIteration) {
+TEST_F(UciGo, DepthLimitCompletesThatIteration) {
   // The clock of a finished search keeps asking to stop until the loop is
   // idle; that request must not end the next search at once.
   Command("go depth 4");
@@ -305,11 +332,70 @@ TEST_F(UciGo, DepthLimitEndsAtTheStartOfThatIteration) {
   std::string out = RunToEnd();
   EXPECT_NE(out.find(" depth 3 "), std::string::npos) << out;
   EXPECT_NE(out.find(" depth 4 "), std::string::npos) << out;
-  // The stop repeats the last score with the current iteration number.
   EXPECT_NE(out.find(" depth 5 "), std::string::npos) << out;
   EXPECT_EQ(out.find(" depth 6 "), std::string::npos) << out;
-  EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+  // The last score line is that of the completed iteration 5.
+  size_t last = out.rfind("info score ");
+  ASSERT_NE(last, std::string::npos) << out;
+  EXPECT_NE(out.find(" depth 5 ", last), std::string::npos) << out;
+  EXPECT_NE(out.find("bestmove ", last), std::string::npos) << out;
   EXPECT_EQ(se_online, 0);
+}
+
+// "info nodes" counts the recursive nodes too, not only the step-wise
+// frames (far fewer than one in a hundred of them).
+TEST_F(UciGo, NodeCountHoldsTheRecursiveNodes) {
+  Command("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  Command("go depth 6");
+  std::string out = RunToEnd();
+  long long stepwise = t1_n + t2_n + t3_n + t4_n + t5_n;
+  size_t p = out.rfind("info nodes ");
+  ASSERT_NE(p, std::string::npos) << out;
+  long long printed = std::atoll(out.c_str() + p + 11);
+  EXPECT_EQ(printed, Orvane::GetAllNodes());
+  EXPECT_GT(printed, 20 * stepwise) << out;
+}
+
+// A refused position is kept out of every later search until a good one
+// comes: "go" answers at once with the null move.
+TEST_F(UciGo, RefusedPositionIsNeverSearched) {
+  Command("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+  unsigned long long key = hyd.posKey;
+  const char* bad[] = {
+      "position fen 7k/8/8/8/8/8/8/K6Q w - - 0 1",  // the side not to move in check
+      "position fen kqqqqqqq/8/8/8/8/P7/1PPPPPPP/QQQQQQQK w - - 0 1",
+      "position startpos moves e2e5",
+      "position",
+      "position frn 8/8/8/8/8/8/8/8 w - - 0 1",
+  };
+  for (const char* line : bad) {
+    std::string out = Command(line);
+    EXPECT_EQ(out.compare(0, 12, "info string "), 0) << line << ": " << out;
+    EXPECT_EQ(out.find("Userkommando"), std::string::npos) << line << ": " << out;
+    EXPECT_EQ(hyd.posKey, key) << line;
+    out = Command("go depth 4");
+    EXPECT_NE(out.find("info string "), std::string::npos) << line << ": " << out;
+    EXPECT_NE(out.find("bestmove 0000\n"), std::string::npos) << line << ": " << out;
+    EXPECT_EQ(se_online, 0) << line;
+    EXPECT_EQ(jobs.CountJobs(), 0) << line;
+  }
+  Command("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+  Command("go depth 4");
+  EXPECT_NE(RunToEnd().find("bestmove d1d8"), std::string::npos);
+}
+
+// "NEW chessjob" makes a job that only waits to be discarded: repeated
+// calls hold one job, and it goes back to the pool with the next search.
+TEST_F(UciGo, NewJobDoesNotPileUp) {
+  Command("NEW chessjob");
+  int freeJobs = jobs.CountFreeJobs();
+  for (int i = 0; i < 50; ++i) Command("NEW chessjob");
+  EXPECT_EQ(jobs.CountJobs(), 1);
+  EXPECT_EQ(jobs.CountFreeJobs(), freeJobs);
+  Command("go depth 3");
+  RunToEnd();
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  EXPECT_EQ(jobs.CountFreeJobs(), freeJobs + 1);
 }
 
 // Once the pools are warm, a search takes its frames, stack items and job

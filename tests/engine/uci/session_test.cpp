@@ -15,55 +15,10 @@
 #include <vector>
 
 #include "chessjob.h"
+#include "engine_pipe.h"
 #include "perft_table.h"
-#include "proc.h"
 
 namespace {
-
-const int kLong = 60000;  // generous: the suite also runs under sanitizers
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
-
-bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
-
-class Engine {
- public:
-  Engine() : p_({ORVANE_EXE}) {}
-  Proc& P() { return p_; }
-  void Send(const std::string& s) { ASSERT_TRUE(p_.Send(s)) << s; }
-  // Lines up to and including the first that starts with prefix.
-  std::vector<std::string> Until(const std::string& prefix, int ms = kLong) {
-    std::vector<std::string> seen;
-    bool ok = p_.WaitFor(prefix, nullptr, ms, &seen);
-    EXPECT_TRUE(ok) << "no '" << prefix << "' after: " << Join(seen);
-    return seen;
-  }
-  void Ready() {
-    Send("isready");
-    Until("readyok");
-  }
-  // The move of the last "bestmove" line (lower case), "" when none came.
-  std::string BestMove(std::vector<std::string>* lines = nullptr, int ms = kLong) {
-    std::vector<std::string> seen = Until("bestmove", ms);
-    if (lines) *lines = seen;
-    if (seen.empty() || !StartsWith(seen.back(), "bestmove")) return "";
-    std::istringstream in(seen.back());
-    std::string word, move;
-    in >> word >> move;
-    return Lower(move);
-  }
-  static std::string Join(const std::vector<std::string>& v) {
-    std::string s;
-    for (auto& l : v) s += l + "\n";
-    return s;
-  }
-
- private:
-  Proc p_;
-};
 
 // Legal moves in lower-case coordinate text, from the engine's generator.
 std::set<std::string> OwnLegalMoves(const std::string& fen, const std::string& moves) {
@@ -116,9 +71,10 @@ TEST(UciSession, HandshakeAndFirstReady) {
   Engine e;
   e.Send("uci");
   std::vector<std::string> lines = e.Until("uciok");
-  ASSERT_EQ(lines.size(), 3u) << Engine::Join(lines);
+  ASSERT_EQ(lines.size(), 4u) << Engine::Join(lines);
   EXPECT_EQ(lines[0], "id author Krennavor");
   EXPECT_EQ(lines[1], "id name Orvane 1.05 rev.1b (Merrow alpha)");
+  EXPECT_EQ(lines[2], "option name Style type combo default Alpha var Alpha var Full");
   e.Send("isready");
   lines = e.Until("readyok");
   ASSERT_EQ(lines.size(), 3u) << Engine::Join(lines);
@@ -254,9 +210,9 @@ TEST(UciSession, MateInTwoIsFound) {
   std::string best = e.BestMove(&lines);
   std::string score;
   for (auto& l : lines)
-    if (StartsWith(l, "info score cp ")) score = l;
+    if (StartsWith(l, "info score ")) score = l;
   ASSERT_FALSE(score.empty());
-  EXPECT_GT(std::atoi(score.c_str() + 14), 7000) << score;
+  EXPECT_TRUE(StartsWith(score, "info score mate 2 ")) << score;
   EXPECT_EQ(best, "e2e8");
 }
 
@@ -300,9 +256,10 @@ TEST(UciSession, RefusedInputKeepsThePosition) {
   e.Ready();
   e.Send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
   e.Until("info string Userkommando");
-  // A move list beyond its buffer and a broken FEN are refused.
+  // A move list beyond the game history and a broken FEN are refused; the
+  // next "go" then searches nothing.
   std::string moves;
-  while (moves.size() < 5000) moves += "g1h1 g8h8 h1g1 h8g8 ";
+  while (moves.size() < 5100) moves += "g1h1 g8h8 h1g1 h8g8 ";
   e.Send("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1 moves " + moves);
   std::vector<std::string> lines = e.Until("info string");
   EXPECT_EQ(lines.back().find("Userkommando"), std::string::npos) << lines.back();
@@ -310,7 +267,12 @@ TEST(UciSession, RefusedInputKeepsThePosition) {
   e.Send(std::string(300, 'y'));
   e.Send("MOVE zz99");
   e.Send("go depth 4");
-  EXPECT_EQ(e.BestMove(), "d1d8");
+  EXPECT_EQ(e.BestMove(), "0000");
+  // The old position is still there for the console.
+  e.Send("MOVE d1d8");
+  e.Send("isready");
+  lines = e.Until("readyok");
+  for (auto& l : lines) EXPECT_EQ(l.find("info string"), std::string::npos) << l;
   e.Send("quit");
   EXPECT_EQ(e.P().Wait(kLong), 0);
 }
@@ -391,7 +353,6 @@ TEST(UciSession, CompleteGamesOnlyLegalMoves) {
         break;
       }
       ASSERT_TRUE(legal.count(best)) << "illegal bestmove '" << best << "' at " << pos;
-      // The engine writes promotions in upper case; its own parser reads both.
       moves += (moves.empty() ? "" : " ") + best;
     }
   }
