@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "book/book_make.h"
+#include "chess/attack.h"
 #include "chess/fen.h"
 #include "chess/move.h"
 #include "chess/movegen.h"
@@ -146,14 +147,22 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
   if (!epd_get_op(record, "id", id, sizeof id)) id[0] = '\0';
   if (am[0] == '\0' && bm[0] == '\0') fatal_error("epd_test(): no am or bm field in EPD\n");
 
-  uci_new_game(c);
-  uci_ask_ready_wait(c);
-
   chess_board board;
   char fen[EPD_LINE_SIZE];
   epd_fen(record, fen, sizeof fen);
   board_from_fen(&board, fen);
   board_to_fen(&board, fen, sizeof fen);
+  // A finished position has no move to find: not solved, and the run goes on.
+  if (board_legal_count(&board) == 0) {
+    totals->tested++;
+    printf("%s 0 %4d %4d - not solved: the side to move is %s\n", id, totals->solved, totals->tested,
+           king_in_check(&board, board.turn) ? "mated" : "stalemated");
+    return;
+  }
+
+  uci_new_game(c);
+  uci_ask_ready_wait(c);
+  c->info_string[0] = '\0';
   engine_write(c->engine, "position fen %s", fen);
   engine_write(c->engine, "go movetime %.0f depth %d", settings.max_time * 1000.0, settings.max_depth);
   board_copy(&c->board, &board);
@@ -187,6 +196,11 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
     totals->depth += first.depth;
     totals->time += first.time;
     totals->nodes += (double)first.nodes;
+  }
+  if (c->bestmove == 0 && first.move == 0) {
+    printf("%s 0 %4d %4d - not solved: the engine gave no move (\"bestmove %s\")%s%s\n", id, totals->solved,
+           totals->tested, c->bestmove_text, c->info_string[0] ? ": " : "", c->info_string);
+    return;
   }
   static char san_line[EPD_LINE_SIZE];
   if (!line_to_san(latest.pv, &board, san_line, sizeof san_line)) san_line[0] = '\0';

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,24 @@ static const double ENGINE_QUIT_GRACE = 5.0;
 
 engine_process main_engine;
 
+static int watch_fd = -1;
+static void (*watch_readable)(bool) = nullptr;
+
+void engine_watch(int fd, void (*on_readable)(bool)) {
+  watch_fd = on_readable != nullptr ? fd : -1;
+  watch_readable = on_readable;
+}
+
+// Once the GUI wants the adapter to end, no wait lasts beyond this time.
+static double cut_deadline = 0;
+static bool cut_expired = false;
+
+void engine_wait_cut(double seconds) {
+  if (cut_deadline == 0) cut_deadline = now_real() + seconds;
+}
+
+bool engine_wait_was_cut() { return cut_expired; }
+
 int engine_split_command(char *command, char **argv, int max) {
   int n = 0;
   char *p = command;
@@ -31,10 +50,17 @@ int engine_split_command(char *command, char **argv, int max) {
   return n;
 }
 
-// In the child only: report through the joined error output and vanish
-// without running any of the parent's exit handlers.
+// The adapter's own error output, kept in the child (closed by a
+// successful exec) so that a failure to start reaches the user directly.
+static int child_stderr = -1;
+
+// In the child only: report on the adapter's error output and through the
+// joined one (the adapter logs it as an engine line), then vanish without
+// running any of the parent's exit handlers.
 [[noreturn]] static void engine_child_fail(const char *what) {
-  dprintf(2, "engine_open(): %s(): %s\n", what, strerror(errno));
+  const char *error = strerror(errno);
+  if (child_stderr >= 0) dprintf(child_stderr, "engine_open(): %s(): %s\n", what, error);
+  dprintf(2, "engine_open(): %s(): %s\n", what, error);
   _exit(127);
 }
 
@@ -59,6 +85,7 @@ void engine_open(engine_process *engine) {
   if (pid == -1) fatal_error("engine_open(): fork(): %s\n", strerror(errno));
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);  // the engine gets the usual behaviour back
+    child_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
     close(from_engine[0]);
     close(to_engine[1]);
     if (dup2(to_engine[0], 0) == -1) engine_child_fail("dup2");
@@ -74,6 +101,7 @@ void engine_open(engine_process *engine) {
   my_close(to_engine[0]);
   engine->pid = pid;
   engine->quit_sent = false;
+  engine->unresponsive = false;
   io_init(&engine->io, from_engine[0], to_engine[1], "ENGINE");
 }
 
@@ -93,18 +121,32 @@ void engine_read_line(engine_process *engine, char *buffer, int size) {
 
 bool engine_read_line_timed(engine_process *engine, char *buffer, int size, double timeout) {
   double deadline = now_real() + timeout;
+  // What the watched input already holds counts as well as what comes.
+  if (!io_has_line(&engine->io) && watch_readable != nullptr) watch_readable(false);
   while (!io_has_line(&engine->io)) {
-    double left = deadline - now_real();
+    double now = now_real(), left = deadline - now;
+    if (cut_deadline != 0 && cut_deadline - now < left) {
+      left = cut_deadline - now;
+      if (left <= 0) cut_expired = true;
+    }
     if (left <= 0) return false;
     fd_set set;
     FD_ZERO(&set);
     FD_SET(engine->io.in_fd, &set);
+    int top = engine->io.in_fd;
+    int watched = watch_fd;
+    if (watched >= 0) {
+      FD_SET(watched, &set);
+      if (watched > top) top = watched;
+    }
     struct timeval tv;
     tv.tv_sec = (long)left;
     tv.tv_usec = (long)((left - (double)tv.tv_sec) * 1e6);
-    int r = select(engine->io.in_fd + 1, &set, nullptr, nullptr, &tv);
+    int r = select(top + 1, &set, nullptr, nullptr, &tv);
     if (r == -1 && errno != EINTR) fatal_error("engine_read_line(): select(): %s\n", strerror(errno));
-    if (r > 0) io_get_update(&engine->io);
+    if (r <= 0) continue;
+    if (FD_ISSET(engine->io.in_fd, &set)) io_get_update(&engine->io);
+    if (watched >= 0 && FD_ISSET(watched, &set) && watch_readable != nullptr) watch_readable(true);
   }
   if (!io_get_line(&engine->io, buffer, size)) engine_ended(engine);
   return true;
@@ -125,13 +167,16 @@ void engine_write_queue(engine_process *engine, const char *format, ...) {
 }
 
 void engine_quit(engine_process *engine) {
+  engine_watch(-1, nullptr);
   engine->quit_sent = true;
   engine_write(engine, "quit");
+  // End of input as well: an engine that does not know "quit" ends at it.
+  if (engine->io.out_fd >= 0) engine_close(engine);
 }
 
 void engine_wait_end(engine_process *engine) {
   char line[IO_LINE_SIZE];
-  double deadline = now_real() + ENGINE_QUIT_GRACE;
+  double deadline = now_real() + (engine->unresponsive ? 0.2 : ENGINE_QUIT_GRACE);
   for (;;) {
     double left = deadline - now_real();
     if (left <= 0 || !engine_read_line_timed(engine, line, sizeof line, left)) break;

@@ -11,6 +11,7 @@ struct engine_process {
   io_channel io;  // name "ENGINE"
   pid_t pid;
   bool quit_sent;  // the adapter asked it to end; its end of output is expected
+  bool unresponsive;  // it failed to answer in time: no grace after "quit"
 };
 
 extern engine_process main_engine;
@@ -27,13 +28,22 @@ void engine_close(engine_process *engine);
 // Blocks until a line is there. At the end of the engine's output the
 // adapter ends: with status 0 after its own "quit", else logged and with 1.
 void engine_read_line(engine_process *engine, char *buffer, int size);
+// While the adapter waits for an engine line it also watches fd (the GUI):
+// on_readable(true) runs whenever fd is readable, on_readable(false) once
+// as a wait begins. A null on_readable watches nothing.
+void engine_watch(int fd, void (*on_readable)(bool readable));
+// The GUI wants the adapter to end: from now on no wait for the engine lasts
+// more than seconds longer. True once a wait has ended for that reason.
+void engine_wait_cut(double seconds);
+bool engine_wait_was_cut();
 // Like engine_read_line, but gives up after timeout seconds (false then).
 bool engine_read_line_timed(engine_process *engine, char *buffer, int size, double timeout);
 void engine_write(engine_process *engine, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 void engine_write_queue(engine_process *engine, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
-// Sends "quit" and marks the end of the engine's output as expected.
+// Sends "quit", closes the engine's input and marks the end of its output
+// as expected; nothing is watched any more.
 void engine_quit(engine_process *engine);
 // Ends the adapter once the engine's output is over (after engine_quit).
 [[noreturn]] void engine_wait_end(engine_process *engine);

@@ -43,10 +43,12 @@ int main(int argc, char **argv) {
   log_printf("TRAMONT *** START ***\n");
   log_printf("TRAMONT INI file \"%s\"\n", option_get("OptionFile"));
 
-  // engine start-up follows
+  // epd-test runs with the started engine, then ends; otherwise the GUI is
+  // heard from the handshake on.
+  bool epd = argc >= 2 && strcmp(argv[1], "epd-test") == 0;
+  if (!epd) adapter_open_gui();
   uci_start_up(ini);
-  // epd-test runs with the started engine, then ends.
-  if (argc >= 2 && strcmp(argv[1], "epd-test") == 0) {
+  if (epd) {
     epd_test(argc, argv);
     return 0;
   }

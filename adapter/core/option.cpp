@@ -18,6 +18,7 @@ static option_entry option_table[] = {
     {"KibitzMove", nullptr},    {"KibitzPV", nullptr},      {"KibitzCommand", nullptr},
     {"KibitzDelay", nullptr},   {"ShowPonder", nullptr},    {"UCIVersion", nullptr},
     {"CanPonder", nullptr},     {"SyncStop", nullptr},      {"PromoteWorkAround", nullptr},
+    {"EngineTimeout", nullptr},  // seconds to wait for "uciok", "readyok" or a stopped search's answer
     {nullptr, nullptr},
 };
 
@@ -26,6 +27,7 @@ static const char *const option_defaults[] = {
     "tramont.ini", "<empty>", ".",     "<empty>", "false", "tramont.log", "false", "false",
     "3",           "600",     "10000", "false",   "book.bin", "true",     "false", "false",
     "false",       "tellall", "5",     "true",    "2",        "false",    "false", "false",
+    "10",
 };
 
 static option_entry *option_find(const char *name) {

@@ -39,6 +39,7 @@ void uci_start(uci_client *client, engine_process *engine) {
   client->go_pending = 0;
   client->option_count = 0;
   client->searching = false;
+  client->info_string[0] = '\0';
   board_start(&client->board);
   uci_reset_search(client);
   engine_write(engine, "uci");
@@ -48,6 +49,7 @@ void uci_start(uci_client *client, engine_process *engine) {
 void uci_reset_search(uci_client *client) {
   client->bestmove = 0;
   client->ponder = 0;
+  client->bestmove_text[0] = '\0';
   client->score = 0;
   client->depth = 0;
   client->seldepth = 0;
@@ -103,7 +105,9 @@ void uci_stop_wait(uci_client *client) {
 }
 
 void uci_new_game(uci_client *client) {
-  if (option_get_int("UCIVersion") > 1) engine_write(client->engine, "ucinewgame");
+  if (option_get_int("UCIVersion") <= 1) return;
+  uci_wait_idle(client);
+  engine_write(client->engine, "ucinewgame");
 }
 
 bool uci_has_option(const uci_client *client, const char *name) {
@@ -121,18 +125,47 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
   for (int i = 0; i < client->option_count; i++) {
     engine_option *opt = &client->options[i];
     if (!string_equal_nocase(opt->name, name) || string_equal(opt->value, value)) continue;
+    uci_wait_idle(client);
     engine_write(client->engine, "setoption name %s value %s", name, value);
     string_assign(&opt->value, value);
   }
 }
 
+// What a wait for these events waits for, for the time-out message.
+static const char *uci_awaited(int mask) {
+  if (mask & EVENT_UCI) return "\"uciok\"";
+  if (mask & EVENT_READY) return "\"readyok\"";
+  return "\"bestmove\"";
+}
+
 int uci_wait_event(uci_client *client, int mask) {
   char line[IO_LINE_SIZE];
+  double timeout = option_get_double("EngineTimeout");
+  if (!(timeout > 0)) timeout = 10;
+  double deadline = now_real() + timeout;
   for (;;) {
-    engine_read_line(client->engine, line, sizeof line);
+    double left = deadline - now_real();
+    if (left <= 0 || !engine_read_line_timed(client->engine, line, sizeof line, left)) {
+      // A silent engine: no grace for it when the adapter now ends.
+      client->engine->unresponsive = true;
+      if (engine_wait_was_cut()) {
+        log_printf("TRAMONT the GUI ends the adapter while the engine is silent\n");
+        shut_down();
+      }
+      fatal_error("uci_wait_event(): the engine sent no %s within %g seconds\n", uci_awaited(mask), timeout);
+    }
     int event = uci_read_line(client, line);
     if (event & mask) return event;
   }
+}
+
+void uci_wait_idle(uci_client *client) {
+  if (client->go_pending == 0) return;
+  if (client->searching) {
+    log_printf("TRAMONT STOP SEARCH\n");
+    uci_stop(client);
+  }
+  uci_wait_event(client, EVENT_STOP);
 }
 
 static int parse_bestmove(uci_client *client, const char *args) {
@@ -148,9 +181,11 @@ static int parse_bestmove(uci_client *client, const char *args) {
   keyword_parser p;
   parser_open(&p, args);
   parser_add_keywords(&p, keywords);
-  if (!parser_get_string(&p, arg, sizeof arg)) fatal_error("parse_bestmove(): missing argument\n");
+  // A missing, null or unreadable move is still this search's answer: it
+  // comes back as no move, and the caller decides what to tell the user.
+  if (!parser_get_string(&p, arg, sizeof arg)) arg[0] = '\0';
+  snprintf(client->bestmove_text, sizeof client->bestmove_text, "%s", arg);
   uint16_t move = move_from_can(arg, &client->board);
-  if (move == 0) fatal_error("parse_bestmove(): not a move \"%s\"\n", arg);
   client->bestmove = move;
   client->ponder = 0;
   while (parser_get_word(&p, word, sizeof word)) {
@@ -222,7 +257,20 @@ static void uci_read_moves(uci_client *client, uint16_t *line, const char *text)
   if (!line_from_can(line, &client->board, text, UCI_LINE_SIZE)) line[UCI_LINE_SIZE - 1] = 0;
 }
 
+// "info string" runs to the end of the line; its text is kept from any
+// search (an engine may explain a refused position before its answer).
+static void uci_keep_info_string(uci_client *client, const char *args) {
+  for (const char *p = strstr(args, "string"); p != nullptr; p = strstr(p + 1, "string")) {
+    if ((p != args && p[-1] != ' ') || (p[6] != ' ' && p[6] != '\0')) continue;
+    p += 6;
+    while (*p == ' ') p++;
+    snprintf(client->info_string, sizeof client->info_string, "%s", p);
+    return;
+  }
+}
+
 static int parse_info(uci_client *client, const char *args) {
+  uci_keep_info_string(client, args);
   if (!client->searching || client->go_pending != 1) return 0;
   static const char *const keywords[] = {
       "cpuload", "currline", "currmove", "currmovenumber", "depth", "hashfull",
@@ -348,10 +396,16 @@ void uci_start_up(FILE *ini) {
   }
   uci_ask_ready(&main_uci);
   fclose(ini);
+  // Chess960 castling notation is for engines that announce they read it.
+  if (option_get_bool("Chess960") && !uci_has_option(&main_uci, "UCI_Chess960")) {
+    log_printf("TRAMONT the engine has no UCI_Chess960 option: Chess960 off\n");
+    option_set("Chess960", "false");
+  }
   if (string_equal(option_get("EngineName"), "<empty>")) option_set("EngineName", main_uci.id_name);
 }
 
 void uci_shut_down() {
+  engine_watch(-1, nullptr);  // the GUI has no say any more
   if (main_uci.searching) {
     log_printf("TRAMONT STOP SEARCH\n");
     if (option_get_bool("SyncStop")) {

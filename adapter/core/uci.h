@@ -13,7 +13,7 @@
 #include "chess/board.h"
 #include "core/engine.h"
 
-enum { UCI_MAX_OPTIONS = 256, UCI_LINE_SIZE = 256 };
+enum { UCI_MAX_OPTIONS = 256, UCI_LINE_SIZE = 256, UCI_TEXT_SIZE = 256 };
 
 enum {
   EVENT_UCI = 1,    // "uciok"
@@ -39,8 +39,10 @@ struct uci_client {
   bool searching;
   int go_pending;
   chess_board board;  // the position of the current search
-  uint16_t bestmove;
+  uint16_t bestmove;  // 0 for a null ("0000", "(none)") or unreadable answer
   uint16_t ponder;
+  char bestmove_text[UCI_TEXT_SIZE];  // the answer's move as the engine wrote it
+  char info_string[UCI_TEXT_SIZE];    // the last "info string" text, whatever search it came with
   int score;  // centipawns, side to move's view
   int depth;
   int seldepth;
@@ -80,7 +82,12 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
     __attribute__((format(printf, 3, 4)));
 int uci_read_line(uci_client *client, const char *line);
 // Reads and interprets engine lines until one raises an event in mask.
+// An engine silent for EngineTimeout seconds is a fatal error.
 int uci_wait_event(uci_client *client, int mask);
+// Until no search is outstanding: a running one is stopped and its answer
+// awaited. "ucinewgame", "setoption" and "position" go only to an idle
+// engine, so their senders call this first.
+void uci_wait_idle(uci_client *client);
 
 // Start-up: starts the engine, shakes hands, sends the engine section of
 // the INI file (read from ini, positioned after the "[Engine]" line), asks

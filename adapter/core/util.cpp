@@ -24,19 +24,37 @@ void util_setup() {
   setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
+static char log_name[256];
+
+// A log that was asked for but cannot be kept is said so on stderr once;
+// the adapter goes on without it.
 void log_open(const char *path) {
+  snprintf(log_name, sizeof log_name, "%s", path);
   log_file = fopen(path, "a");
-  if (log_file != nullptr) setvbuf(log_file, nullptr, _IOLBF, 0);
+  if (log_file == nullptr) {
+    fprintf(stderr, "log_open(): can't open the log file \"%s\": %s; no log\n", log_name, strerror(errno));
+    return;
+  }
+  setvbuf(log_file, nullptr, _IOLBF, 0);
 }
 
 bool log_is_open() { return log_file != nullptr; }
+
+static void log_check(int written) {
+  if (written >= 0 && !ferror(log_file)) return;
+  int error = errno;
+  fprintf(stderr, "log_printf(): can't write the log file \"%s\": %s; logging stops\n", log_name, strerror(error));
+  fclose(log_file);
+  log_file = nullptr;
+}
 
 void log_printf(const char *format, ...) {
   if (log_file == nullptr) return;
   va_list ap;
   va_start(ap, format);
-  vfprintf(log_file, format, ap);
+  int written = vfprintf(log_file, format, ap);
   va_end(ap);
+  log_check(written);
 }
 
 void fatal_error(const char *format, ...) {

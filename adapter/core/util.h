@@ -23,8 +23,8 @@ struct stopwatch {
 // Start-up: no log, no error in progress, stdin and stdout unbuffered.
 void util_setup();
 
-// Appends to path, line-buffered; a file that cannot be opened leaves
-// logging off without a word.
+// Appends to path, line-buffered; a file that cannot be opened or written
+// is reported on stderr once, and logging stays off.
 void log_open(const char *path);
 bool log_is_open();
 void log_printf(const char *format, ...) UTIL_PRINTF(1, 2);

@@ -15,6 +15,9 @@
 #include "core/uci.h"
 #include "xboard/xboard.h"
 
+// Seconds an engine still gets to answer once the GUI has asked to end.
+static const double ADAPTER_QUIT_GRACE = 1.0;
+
 static const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 adapter_state State;
@@ -32,20 +35,73 @@ void adapter_init() {
   State.expected_move = 0;
   State.resign_nb = 0;
   stopwatch_reset(&State.search_watch);
-  io_init(&gui_channel, 0, 1, "XBOARD");
   xboard_init();
 }
 
-void adapter_run() {
+// Whether a complete line waiting in the GUI's buffer says "quit".
+static bool adapter_gui_quits() {
+  const char *p = gui_channel.in_buffer, *end = p + gui_channel.in_size;
+  while (p < end) {
+    const char *eol = (const char *)memchr(p, '\n', end - p);
+    if (eol == nullptr) return false;
+    const char *e = eol;
+    while (e > p && (e[-1] == ' ' || e[-1] == '\r')) e--;
+    if (e - p == 4 && memcmp(p, "quit", 4) == 0) return true;
+    p = eol + 1;
+  }
+  return false;
+}
+
+// Whether the first waiting GUI line is a "ping".
+static bool adapter_gui_pings() {
+  const char *eol = (const char *)memchr(gui_channel.in_buffer, '\n', gui_channel.in_size);
+  if (eol == nullptr || eol - gui_channel.in_buffer >= IO_LINE_SIZE) return false;
+  char line[IO_LINE_SIZE];
+  memcpy(line, gui_channel.in_buffer, eol - gui_channel.in_buffer);
+  line[eol - gui_channel.in_buffer] = '\0';
+  if (eol > gui_channel.in_buffer && eol[-1] == '\r') line[eol - gui_channel.in_buffer - 1] = '\0';
+  return pattern_match(line, "ping *");
+}
+
+// Runs while the adapter waits for the engine: the GUI's input is taken in,
+// and a "ping" that is next in turn is answered; every other line waits
+// until the engine has answered. After a "quit" or the end of the GUI's
+// input the engine gets only a short grace, so a silent one cannot keep
+// the adapter alive.
+static void adapter_gui_while_waiting(bool readable) {
+  if (readable && gui_channel.in_size < IO_BUFFER_SIZE) io_get_update(&gui_channel);
+  if (gui_channel.in_eof || adapter_gui_quits()) engine_wait_cut(ADAPTER_QUIT_GRACE);
+  if (gui_channel.in_eof) engine_watch(-1, nullptr);  // nothing more will come
+  while (adapter_gui_pings()) xboard_step();
+}
+
+void adapter_open_gui() {
   io_ignore_sigpipe();
+  io_init(&gui_channel, 0, 1, "XBOARD");
+  engine_watch(gui_channel.in_fd, adapter_gui_while_waiting);
+}
+
+void adapter_run() {
   adapter_init();
   for (;;) adapter_step();
 }
 
+// The start-up "isready" may be answered inside some other wait for the
+// engine, so its answer is looked for after every step, not as an event.
+static void adapter_check_ready() {
+  if (Xboard.engine_ready || main_uci.isready_pending > 0) return;
+  Xboard.engine_ready = true;
+  if (Xboard.protocol_version > 1) xboard_write("feature done=1");
+}
+
 void adapter_step() {
   io_channel *engine = &main_uci.engine->io;
-  while (io_has_line(&gui_channel)) xboard_step();
+  while (io_has_line(&gui_channel)) {
+    xboard_step();
+    adapter_check_ready();
+  }
   while (io_has_line(engine)) engine_input_step();
+  adapter_check_ready();
   fd_set set;
   FD_ZERO(&set);
   FD_SET(gui_channel.in_fd, &set);
@@ -70,17 +126,42 @@ static void adapter_charge_clock() {
   if (Xboard.own_clock < 0) Xboard.own_clock = 0;
 }
 
+// The engine's answer reaches the GUI only as a legal move in the game.
+static bool adapter_answer_is_playable() {
+  uint16_t move = main_uci.bestmove;
+  return move != 0 && move_is_legal(move, &Game.current);
+}
+
+// A null or illegal answer: the user is told why, and the engine stops
+// playing (as after "force"), so the GUI keeps its game.
+static void adapter_refuse_answer() {
+  const char *text = main_uci.bestmove_text;
+  const char *why = main_uci.info_string;
+  log_printf("TRAMONT ILLEGAL MOVE \"%s\"\n", text);
+  board_log(&Game.current);
+  if (main_uci.bestmove == 0) {
+    xboard_write("tellusererror The engine gave no move (\"bestmove %s\")%s%s; it stops playing", text,
+                 *why ? ": " : "", why);
+  } else {
+    xboard_write("tellusererror The engine's move %s is illegal here%s%s; it stops playing", text,
+                 *why ? ": " : "", why);
+  }
+  adapter_engine_plays(false, false);
+  update_state();
+}
+
 void engine_input_step() {
   char line[IO_LINE_SIZE];
   engine_read_line(main_uci.engine, line, sizeof line);
   int event = uci_read_line(&main_uci, line);
-  if ((event & EVENT_READY) && !Xboard.engine_ready) {
-    Xboard.engine_ready = true;
-    if (Xboard.protocol_version > 1) xboard_write("feature done=1");
-  }
+  adapter_check_ready();
   if ((event & EVENT_MOVE) && State.mode == MODE_THINK) {
     adapter_charge_clock();
-    comp_move(main_uci.bestmove);
+    if (adapter_answer_is_playable()) {
+      comp_move(main_uci.bestmove);
+    } else {
+      adapter_refuse_answer();
+    }
   }
   if (event & EVENT_PV) show_thinking();
 }
@@ -236,6 +317,14 @@ static void adapter_send_position() {
   engine_write(engine, "%s", "");
 }
 
+// "st" in milliseconds for "go movetime": at least 1, since some engines
+// read 0 as no limit at all, and within what any engine reads as a number.
+static double adapter_movetime_ms() {
+  double ms = Xboard.move_time * 1000;
+  if (!(ms >= 1)) return 1;  // also NaN
+  return ms > 2147483647.0 ? 2147483647.0 : ms;
+}
+
 static void adapter_send_go() {
   engine_process *engine = main_uci.engine;
   if (State.mode == MODE_ANALYSE) {
@@ -244,7 +333,7 @@ static void adapter_send_go() {
   }
   engine_write_queue(engine, "go");
   if (Xboard.fixed_time) {
-    engine_write_queue(engine, " movetime %.0f", Xboard.move_time * 1000);
+    engine_write_queue(engine, " movetime %.0f", adapter_movetime_ms());
   } else {
     bool white = main_uci.board.turn == WHITE;
     double own = Xboard.own_clock * 1000, opp = Xboard.opponent_clock * 1000;
@@ -264,6 +353,8 @@ void start_search() {
   if (State.mode != MODE_THINK && State.mode != MODE_PONDER && State.mode != MODE_ANALYSE) return;
   if (adapter_book_move()) return;
   log_printf("TRAMONT START SEARCH\n");
+  uci_wait_idle(&main_uci);  // an older search's answer comes before the new position
+  main_uci.info_string[0] = '\0';  // what the engine explains from now on is about this search
   adapter_send_options();
   board_copy(&main_uci.board, &Game.current);
   if (State.mode == MODE_PONDER) move_do(&main_uci.board, State.expected_move);

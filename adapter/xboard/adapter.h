@@ -22,6 +22,9 @@ struct adapter_state {
 extern adapter_state State;
 extern chess_game Game;
 
+// Sets up the GUI channel; while the adapter waits for the engine (from the
+// handshake on) the GUI's "quit", its end of input and "ping" are heeded.
+void adapter_open_gui();
 [[noreturn]] void adapter_run();
 void adapter_init();
 void adapter_step();

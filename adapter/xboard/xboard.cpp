@@ -154,9 +154,11 @@ static void xboard_new() {
   Xboard.fixed_depth = false;
   Xboard.opponent_is_computer = false;
   string_assign(&Xboard.opponent_name, "<empty>");
+  // "ucinewgame" only to an idle engine, and before a new analysis starts.
+  halt_search();
+  uci_new_game(&main_uci);
   announce_result();
   update_state();
-  uci_new_game(&main_uci);
 }
 
 static void xboard_result(const char *result) {
@@ -225,6 +227,19 @@ static void xboard_colour(int colour) {
   Xboard.hold_start = true;
   Xboard.game_ended = false;
   update_state();
+}
+
+// Chess960 castling goes to the engine only when it said it can read it;
+// any other variant than plain chess is refused, and the game stays normal.
+static void xboard_variant(const char *name) {
+  bool chess960 = string_equal(name, "fischerandom");
+  option_set("Chess960", "false");
+  if (string_equal(name, "normal")) return;
+  if (chess960 && uci_has_option(&main_uci, "UCI_Chess960")) {
+    option_set("Chess960", "true");
+    return;
+  }
+  xboard_write("tellusererror Variant %s is not supported by this engine", name);
 }
 
 static void xboard_unknown(const char *line) { xboard_write("Error (unknown command): %s", line); }
@@ -327,7 +342,7 @@ static void xboard_command(char *line) {
     xboard_setboard(a[0]);
   } else if (pattern_match(line, "st *")) {
     Xboard.fixed_time = true;
-    Xboard.move_time = atoi(a[0]);
+    Xboard.move_time = atof(a[0]);  // seconds, fractions allowed
   } else if (pattern_match(line, "time *")) {
     Xboard.own_clock = clock_from_centis(a[0]);
   } else if (pattern_match(line, "undo")) {
@@ -335,7 +350,7 @@ static void xboard_command(char *line) {
   } else if (pattern_match(line, "usermove *")) {
     xboard_move_text(a[0], a[0], true);
   } else if (pattern_match(line, "variant *")) {
-    option_set("Chess960", string_equal(a[0], "fischerandom") ? "true" : "false");
+    xboard_variant(a[0]);
   } else if (pattern_match(line, "white")) {
     xboard_colour(WHITE);
   } else if (pattern_match(line, "xboard")) {

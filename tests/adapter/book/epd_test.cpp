@@ -212,6 +212,33 @@ TEST(EpdRunFake, SummaryAndFatalLines) {
   EXPECT_NE(f.run.out.find("epd_test(): no am or bm field in EPD"), std::string::npos) << f.run.out;
 }
 
+TEST(EpdRunFake, FinishedPositionsAndNullAnswersAreUnsolvedAndTheRunGoesOn) {
+  EpdRun e;
+  e.Fake();
+  e.Go(1, "info string no position to search\nbestmove 0000\n", "");
+  e.Go(2, Infos({{9, "e2e4"}}, 200) + "bestmove e2e4\n", "");
+  e.Run("7k/6Q1/6K1/8/8/8/8/8 b - - bm Kh7; id \"mated\";\n"
+        "7k/5Q2/6K1/8/8/8/8/8 b - - bm Kg8; id \"stalemated\";\n" +
+        std::string(kStartEpd) + kStartEpd);
+  EXPECT_EQ(e.run.status, 0) << e.run.out;
+  EXPECT_NE(e.run.out.find("\"mated\" 0    0    1 - not solved: the side to move is mated\n"), std::string::npos)
+      << e.run.out;
+  EXPECT_NE(e.run.out.find("\"stalemated\" 0    0    2 - not solved: the side to move is stalemated\n"),
+            std::string::npos)
+      << e.run.out;
+  EXPECT_NE(e.run.out.find("\"start\" 0    0    3 - not solved: the engine gave no move (\"bestmove 0000\"): "
+                           "no position to search\n"),
+            std::string::npos)
+      << e.run.out;
+  EXPECT_NE(e.run.out.find("\"start\" 1    1    4 - "), std::string::npos) << e.run.out;
+  EXPECT_NE(e.run.out.find("\n1/4 - 9.0 1.80 9000\n"), std::string::npos) << e.run.out;
+  // The finished positions never reach the engine.
+  int positions = 0;
+  for (size_t at = e.log.find("> ENGINE position"); at != std::string::npos; at = e.log.find("> ENGINE position", at + 1))
+    positions++;
+  EXPECT_EQ(positions, 2) << e.log;
+}
+
 TEST(EpdRunFake, BadArguments) {
   struct Case {
     std::vector<std::string> options;

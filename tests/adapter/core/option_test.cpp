@@ -19,6 +19,7 @@ TEST(Option, DefaultsAndCaseInsensitiveLookup) {
       {"KibitzMove", "false"},       {"KibitzPV", "false"},     {"KibitzCommand", "tellall"},
       {"KibitzDelay", "5"},          {"ShowPonder", "true"},    {"UCIVersion", "2"},
       {"CanPonder", "false"},        {"SyncStop", "false"},     {"PromoteWorkAround", "false"},
+      {"EngineTimeout", "10"},
   };
   for (const auto &d : defaults) EXPECT_STREQ(option_get(d.name), d.value) << d.name;
   EXPECT_STREQ(option_get("booklearn"), "false");

@@ -166,9 +166,36 @@ TEST(UciTest, InfoLines) {
   EXPECT_EQ(k.c->root_move_count, 20);
 }
 
-TEST(UciTest, BadBestmoveIsFatal) {
+TEST(UciTest, NullOrUnreadableBestmoveIsNoMove) {
   Client k;
+  struct Case {
+    const char *line, *text;
+  } cases[] = {
+      {"bestmove", ""},
+      {"bestmove zz", "zz"},
+      {"bestmove 0000", "0000"},
+      {"bestmove (none)", "(none)"},
+      {"bestmove 0000 ponder e7e5", "0000"},
+  };
+  for (auto &c : cases) {
+    k.Go();
+    EXPECT_EQ(k.Read(c.line), EVENT_MOVE) << c.line;
+    EXPECT_EQ(k.c->bestmove, 0) << c.line;
+    EXPECT_EQ(k.c->ponder, 0) << c.line;
+    EXPECT_STREQ(k.c->bestmove_text, c.text) << c.line;
+    EXPECT_FALSE(k.c->searching);
+    EXPECT_EQ(k.c->go_pending, 0);
+  }
+}
+
+TEST(UciTest, InfoStringIsKeptWholeFromAnySearch) {
+  Client k;
+  k.Read("info string position refused: depth of the move list");  // no search running
+  EXPECT_STREQ(k.c->info_string, "position refused: depth of the move list");
   k.Go();
-  EXPECT_EXIT(k.Read("bestmove"), [](int) { return true; }, "parse_bestmove\\(\\): missing argument");
-  EXPECT_EXIT(k.Read("bestmove zz"), [](int) { return true; }, "parse_bestmove\\(\\): not a move \"zz\"");
+  EXPECT_EQ(k.Read("info depth 2 string a  b depth 3"), EVENT_DEPTH);
+  EXPECT_EQ(k.c->depth, 3);
+  EXPECT_STREQ(k.c->info_string, "a  b depth 3");
+  k.Read("info depth 4 currmove e2e4");  // no string: the old text stays
+  EXPECT_STREQ(k.c->info_string, "a  b depth 3");
 }

@@ -118,8 +118,20 @@ TEST(Util, UnknownOptionReadIsFatal) {
   EXPECT_EXIT(unknown_option(), ::testing::ExitedWithCode(1), "option_get\\(\\): unknown option \"NoSuchOption\"");
 }
 
-TEST(Util, LogStaysOffWhenItCannotOpen) {
+TEST(Util, ALogThatCannotBeKeptIsReportedAndStaysOff) {
+  testing::internal::CaptureStderr();
   log_open("/nonexistent-dir/x/y.log");
   EXPECT_FALSE(log_is_open());
   log_printf("TRAMONT nothing\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "log_open(): can't open the log file \"/nonexistent-dir/x/y.log\": No such file or directory; no log\n");
+  // Opens, but no line can be written: said once, then logging is off.
+  testing::internal::CaptureStderr();
+  log_open("/dev/full");
+  EXPECT_TRUE(log_is_open());
+  log_printf("TRAMONT one\n");
+  EXPECT_FALSE(log_is_open());
+  log_printf("TRAMONT two\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "log_printf(): can't write the log file \"/dev/full\": No space left on device; logging stops\n");
 }

@@ -73,12 +73,13 @@ struct FakeEngine {
 class Tramont {
  public:
   // ini: lines of the adapter part (Log and LogFile are added); engine:
-  // lines of the [Engine] part.
+  // lines of the [Engine] part. join_stderr puts tramont's error output
+  // among its output lines.
   // An empty engine_dir runs the engine in the test's own directory, where
   // prepare (when given) has put its files.
   Tramont(const std::string &engine_dir, const std::string &engine_command,
           const std::vector<std::string> &ini = {}, const std::vector<std::string> &engine = {},
-          const std::function<void(const TempDir &)> &prepare = nullptr) {
+          const std::function<void(const TempDir &)> &prepare = nullptr, bool join_stderr = false) {
     if (prepare) prepare(dir_);
     std::string text = "[Tramont]\nLog = true\nLogFile = " + dir_.File("tramont.log") +
                        "\nEngineDir = " + (engine_dir.empty() ? dir_.Path() : engine_dir) +
@@ -87,7 +88,7 @@ class Tramont {
     text += "[Engine]\n";
     for (auto &l : engine) text += l + "\n";
     WriteFile(dir_.File("tramont.ini"), text);
-    proc_.reset(new Proc({TRAMONT_EXE, dir_.File("tramont.ini")}, dir_.Path()));
+    proc_.reset(new Proc({TRAMONT_EXE, dir_.File("tramont.ini")}, dir_.Path(), join_stderr));
   }
 
   const TempDir &Dir() const { return dir_; }

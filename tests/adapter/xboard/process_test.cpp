@@ -23,8 +23,11 @@ TEST(ProcessTest, QuitAndEndOfInputEndWithZero) {
 
 TEST(ProcessTest, AnEngineThatCannotStartOrDiesEndsWithAnError) {
   {
-    Tramont t("", "./no-such-engine -x");
+    Tramont t("", "./no-such-engine -x", {}, {}, nullptr, /*join_stderr=*/true);
+    std::string out = t.P().ReadAll(60000);
     EXPECT_NE(t.P().Wait(60000), 0);
+    // The cause reaches the user, not only the log.
+    EXPECT_NE(out.find("engine_open(): execvp(): No such file or directory\n"), std::string::npos) << out;
     auto log = t.Log();
     EXPECT_NE(log.find("< ENGINE engine_open(): execvp(): "), std::string::npos) << log;
     EXPECT_NE(log.find("< ENGINE EOF"), std::string::npos) << log;
@@ -95,4 +98,82 @@ TEST(ProcessTest, AnEngineThatIgnoresQuitIsEndedAfterAGrace) {
   t.Send("quit");
   EXPECT_EQ(t.P().Wait(60000), 0);
   EXPECT_NE(t.Log().find("did not end after \"quit\""), std::string::npos);
+}
+
+namespace {
+
+// Answers "uci" and "isready" and starts every search, but never answers
+// "stop": with stop_too, not even the start-up handshake.
+void SilentEngine(const TempDir &d, bool silent_from_start) {
+  WriteFile(d.File("silent.sh"), silent_from_start ? "exec cat >/dev/null\n"
+                                                   : "while read -r l; do case \"$l\" in uci) echo uciok;; "
+                                                     "isready) echo readyok;; quit) exit 0;; esac; done\n");
+}
+
+}  // namespace
+
+TEST(ProcessTest, ASilentEngineEndsTheAdapterWithAMessage) {
+  struct Case {
+    bool silent_from_start;
+    std::vector<std::string> ini, commands;
+    const char *message;
+  } cases[] = {
+      {true, {"EngineTimeout = 1"}, {"xboard"}, "the engine sent no \"uciok\" within 1 seconds"},
+      // "exit" stops the analysis and waits for its answer.
+      {false, {"EngineTimeout = 1", "SyncStop = true"}, {"analyze", "exit"},
+       "the engine sent no \"bestmove\" within 1 seconds"},
+      // "new" must not reach a searching engine, whatever SyncStop says.
+      {false, {"EngineTimeout = 1"}, {"analyze", "new"}, "the engine sent no \"bestmove\" within 1 seconds"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    Tramont t("", "/bin/sh silent.sh", c.ini, {}, [&](const TempDir &d) { SilentEngine(d, c.silent_from_start); },
+              /*join_stderr=*/true);
+    for (auto &l : c.commands) t.Send(l);
+    std::string out = t.P().ReadAll(30000);
+    EXPECT_EQ(t.P().Wait(30000), 1);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_EQ(t.Seen().find("ucinewgame"), std::string::npos);
+  }
+}
+
+TEST(ProcessTest, WhileWaitingForTheEngineQuitEndOfInputAndPingAreHeard) {
+  // A long time-out: the adapter must end because the GUI asked, not
+  // because the engine's time ran out.
+  for (bool at_start : {true, false}) {
+    for (bool by_quit : {true, false}) {
+      SCOPED_TRACE(std::string(at_start ? "handshake" : "stopped search") + (by_quit ? ", quit" : ", end of input"));
+      Tramont t("", "/bin/sh silent.sh", {"EngineTimeout = 600", "SyncStop = true"}, {},
+                [&](const TempDir &d) { SilentEngine(d, at_start); });
+      if (!at_start) {
+        t.Handshake();
+        t.Send("analyze");
+        t.Send("exit");  // waits for an answer that never comes
+      }
+      t.Send("ping 7");
+      std::string pong;
+      EXPECT_TRUE(t.P().WaitFor("pong 7", &pong, 20000));
+      if (by_quit) {
+        t.Send("quit");
+      } else {
+        t.P().CloseInput();
+      }
+      EXPECT_EQ(t.P().Wait(20000), 0);
+      EXPECT_NE(t.Log().find("TRAMONT the GUI ends the adapter while the engine is silent"), std::string::npos)
+          << t.LogTail();
+    }
+  }
+}
+
+TEST(ProcessTest, ALogFileThatCannotBeWrittenIsReported) {
+  auto t = std::unique_ptr<Tramont>(new Tramont("", "/bin/sh fake.sh", {"LogFile = /dev/full"}, {},
+                                                [](const TempDir &d) { FakeEngine::Write(d, {}); }, true));
+  std::vector<std::string> seen;
+  t->Send("xboard");
+  t->Send("protover 2");
+  t->Expect("feature done=1", 60000, &seen);
+  bool reported = false;
+  for (auto &l : seen) reported |= l == "log_printf(): can't write the log file \"/dev/full\": No space left on device; logging stops";
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(t->Quit(), 0);
 }

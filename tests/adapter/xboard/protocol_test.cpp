@@ -3,6 +3,8 @@
 // input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver.h"
 
 namespace {
@@ -45,6 +47,11 @@ TEST(ProtocolTest, GoForEachTimeControl) {
       {{"level 40 5 0", "time 30000", "otim 30000"}, "go wtime 300000 btime 300000 movestogo 40"},
       {{"st 7"}, "go movetime 7000"},
       {{"st 7", "sd 9"}, "go movetime 7000 depth 9"},
+      {{"st 2.25"}, "go movetime 2250"},
+      {{"st 0.5"}, "go movetime 500"},
+      {{"st 0"}, "go movetime 1"},  // never 0, which some engines read as no limit
+      {{"st 0.0001"}, "go movetime 1"},
+      {{"st -3"}, "go movetime 1"},
       {{"level 0 1 2", "time 6000", "otim 5000"}, "go wtime 60000 btime 50000 winc 2000 binc 2000"},
       {{"level 0 2:30 0", "time 15000", "otim 15000", "sd 3"}, "go wtime 150000 btime 150000 depth 3"},
   };
@@ -269,4 +276,71 @@ TEST(ProtocolTest, KibitzLines) {
   // Once while searching (6 s >= 5 s), once for the move, just before it.
   EXPECT_EQ(seen, (std::vector<std::string>{kibitz, kibitz, "move e2e4"}));
   t->Quit();
+}
+
+TEST(ProtocolTest, AnIllegalOrNullEngineMoveNeverReachesTheGui) {
+  auto t = FakeTramont({"info string that pawn is pinned|bestmove a2a3", "bestmove 0000", "bestmove (none)",
+                        Reply("e2e4")});
+  t->Handshake();
+  t->Send("new");
+  t->Send("force");
+  t->Send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  t->Send("st 1");
+  t->Send("go");
+  std::vector<std::string> seen;
+  EXPECT_EQ(t->Expect("tellusererror", 60000, &seen),
+            "tellusererror The engine's move a2a3 is illegal here: that pawn is pinned; it stops playing");
+  // The engine plays neither side now: a GUI move starts no search.
+  t->Send("usermove e2e4");
+  for (auto &l : t->Sync()) seen.push_back(l);
+  t->Send("go");
+  EXPECT_EQ(t->Expect("tellusererror", 60000, &seen),
+            "tellusererror The engine gave no move (\"bestmove 0000\"); it stops playing");
+  t->Send("go");
+  EXPECT_EQ(t->Expect("tellusererror", 60000, &seen),
+            "tellusererror The engine gave no move (\"bestmove (none)\"); it stops playing");
+  for (auto &l : seen) EXPECT_NE(l.rfind("move ", 0), 0u) << l;
+  EXPECT_EQ(CountOf(t->Seen(), "go movetime 1000"), 3);
+  // The GUI keeps its game and can go on with a new one.
+  t->Send("new");
+  t->Send("go");
+  EXPECT_EQ(t->Expect("move "), "move e2e4");
+  EXPECT_EQ(CountOf(t->Log(), "TRAMONT ILLEGAL MOVE"), 3);
+  EXPECT_EQ(t->Quit(), 0);
+}
+
+TEST(ProtocolTest, Chess960OnlyForAnEngineThatReadsIt) {
+  const std::string castling = "setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+  {
+    auto t = FakeTramont({Reply("e8a8")});
+    t->Handshake();
+    t->Send("variant fischerandom");
+    t->Send(castling);
+    t->Send("usermove e1g1");
+    EXPECT_TRUE(t->Sync().empty());
+    t->Send("go");
+    EXPECT_EQ(t->Expect("move "), "move O-O-O");
+    EXPECT_NE(t->Seen().find("setoption name UCI_Chess960 value true\n"), std::string::npos) << t->Seen();
+    EXPECT_NE(t->Seen().find(" moves e1h1\n"), std::string::npos) << t->Seen();  // king takes rook
+    t->Quit();
+  }
+  {
+    const std::string uci = "id name Plain\noption name Ponder type check default false\n";
+    Tramont t("", "/bin/sh fake.sh", {"Chess960 = true"}, {},
+              [&](const TempDir &d) { FakeEngine::Write(d, {Reply("e8c8")}, uci); });
+    t.Send("xboard");
+    t.Send("protover 2");
+    std::vector<std::string> seen;
+    t.Expect("feature done=1", 60000, &seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "feature variants=\"normal\""), 1);
+    t.Send("variant fischerandom");
+    EXPECT_EQ(t.Sync(), std::vector<std::string>{"tellusererror Variant fischerandom is not supported by this engine"});
+    t.Send(castling);
+    t.Send("usermove e1g1");
+    t.Send("go");
+    EXPECT_EQ(t.Expect("move "), "move e8c8");
+    EXPECT_NE(t.Seen().find(" moves e1g1\n"), std::string::npos) << t.Seen();
+    EXPECT_EQ(t.Seen().find("UCI_Chess960"), std::string::npos) << t.Seen();
+    t.Quit();
+  }
 }
