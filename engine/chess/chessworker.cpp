@@ -1,1 +1,404 @@
 #include "chessworker.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "parsearch.h"
+
+namespace ChessWorkerState {
+ChessJob hyd;
+Job_Container jobs;
+GameHistory GamHist[GAME_HIST_SIZE];
+Hashtable* H = nullptr;
+ChessJob* oldchessjob = nullptr;
+char request_on_tour = 0;
+int waitcnt = 1;
+int waitim = 1;
+}  // namespace ChessWorkerState
+
+using namespace ChessWorkerState;
+
+namespace {
+
+// Set while no sound root position is held: packages are then refused, as
+// their paths could not be played.
+int noRoot = 1;
+// Monotonic milliseconds of the last sign of a running search (a root
+// position or a package). Long after it an idle worker sleeps between its
+// turns; while a search may run it only yields.
+long long lastActivity = 0;
+const long long kQuietAfterMs = 1000;
+unsigned turns = 0;
+
+long long NowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Answer(Communicator* comm, int code, int receiver, int info1 = 0) {
+  Communicator::Message m = {};
+  m.code = code;
+  m.sender = comm->GetID();
+  m.receiver = receiver;
+  m.info1 = info1;
+  comm->Send(&m);
+}
+
+void SendResult(Communicator* comm, int receiver, const ResultPackage& r) {
+  Communicator::Message m = {};
+  m.code = RESULT_MESSAGE;
+  m.sender = comm->GetID();
+  m.receiver = receiver;
+  m.length = EncodeResult(r, resultbuffer);
+  m.data = resultbuffer;
+  comm->Send(&m);
+}
+
+// A package that cannot be searched here goes back as an illegal move: the
+// giver's frame stops waiting for it and takes nothing from it.
+void Refuse(Communicator* comm, int giver, const WorkPackage& w) {
+  ResultPackage r = {};
+  r.workId = w.workId;
+  r.ply = w.ply;
+  r.value = -15000;
+  r.kind = w.state;
+  r.moveIndex = w.moveIndex;
+  r.count = 1;
+  r.searchId = w.searchId;
+  r.frameHandle = w.frameHandle;
+  r.line[0] = w.path[w.pathLenMinus1];
+  SendResult(comm, giver, r);
+}
+
+// The move as the generator makes it in this position, or false.
+bool Generated(ChessJob* job, const Move_t& m) {
+  static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+  int nq = 0, nt = 0;
+  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
+  for (int i = 0; i < nq + nt; ++i) {
+    const Move_t& c = i < nt ? tactical[i] : quiet[i - nt];
+    if (c.from == m.from && c.to == m.to && c.flags == m.flags) return true;
+  }
+  return false;
+}
+
+// Plays the package's path on job, recording it in searchHist; false when
+// a move is not one of the position (the moves played are taken back).
+bool PlayPath(ChessJob* job, const WorkPackage& w) {
+  job->searchHistCnt = 0;
+  for (int i = 0; i <= w.pathLenMinus1; ++i) {
+    Move_t mv = w.path[i];
+    const bool pass = mv.from == NULL_MOVE;
+    if (!pass && !Generated(job, mv)) {
+      TakeBackPath(job);
+      return false;
+    }
+    GameHistory& h = job->searchHist[job->searchHistCnt++];
+    h.move = mv;
+    h.key = static_cast<long long>(job->posKey);
+    h.color = job->color;
+    h.castling = job->castling;
+    h.epFile = job->epFile;
+    h.captured = 0;
+    if (pass) job->epFile = 0;  // as the null move of the search makes it
+    job->DoMove(&h.move, &h.captured, &job->castling, &job->epFile, job->color, 1);
+    job->color = static_cast<char>(1 - job->color);
+  }
+  return true;
+}
+
+void SleepMicros(long us) {
+  struct timespec ts = {0, us * 1000};
+  nanosleep(&ts, nullptr);
+}
+
+}  // namespace
+
+void PushWorkRoot(ChessJob* job, short alpha, short beta) {
+  const GameHistory& last = job->searchHist[job->searchHistCnt - 1];
+  LocalVariables* f = new LocalVariables;
+  f->state = ST_NEW;
+  f->alpha = alpha;
+  f->beta = beta;
+  f->depth = static_cast<short>(job->giverDepth - 1);
+  f->ply = static_cast<short>(job->giverPly + 1);
+  f->color = job->color;
+  f->nodeType = static_cast<char>(Orvane::NodeType(job->giverType, job->moveIndex));
+  f->lastMove = const_cast<Move_t*>(&last.move);
+  f->lastCapture = last.captured;
+  f->nodeCounter = &job->resultNodes;
+  f->bestOut = &job->resultMove;
+  f->valueOut = &job->resultValue;
+  f->extMover = job->giverExtOpponent;
+  f->extOpponent = job->giverExtMover;
+  if (job->giverExtActive != 0 && job->giverExtMove.from == job->giverCurrentMove.from &&
+      job->giverExtMove.to == job->giverCurrentMove.to)
+    f->extOpponent += job->giverExtAmount;
+  ClearFrameMoves(f);
+  f->parentFlags = static_cast<char>(job->giverNodeFlags);
+  f->grandFlags = static_cast<char>(job->giverParentFlags);
+  job->frames.Push(f);
+}
+
+void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
+  DeliverStops(f, comm, searchId);
+}
+
+void ChessWorker::PingEcho(Communicator::Message* m) {
+  if (!m->data || m->length < 8) return;
+  long long n = 0;
+  std::memcpy(&n, m->data, sizeof n);
+  n += Orvane::GetNodes();
+  std::memcpy(m->data, &n, sizeof n);
+}
+
+void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
+  switch (m->code) {
+    case NEW_JOB_MESSAGE:
+      jobs.Insert_Job(new ChessJob);
+      break;
+    case PRINT_MESSAGE:
+      for (Job* j = jobs.SelectJob(); j; j = Job::NextJob_Pointer(j)) {
+        static_cast<ChessJob*>(j)->PrintBoard();
+        std::fputc('\n', stdout);
+      }
+      std::fflush(stdout);
+      break;
+    case NO_WORK_MESSAGE:
+      request_on_tour = 0;
+      waitcnt = 1;
+      waitim = 2 * waitim >= kMaxWait ? kMaxWait : 2 * waitim;
+      break;
+    case WORK_REQUEST_MESSAGE:
+      GiveWork(comm, &jobs, hyd, m->sender, 0);
+      break;
+    case ISREADY_MESSAGE:
+      if (!H) H = new Hashtable(comm, kTableSize);
+      Answer(comm, ISREADY_MESSAGE, m->sender, m->info1);
+      break;
+    case ORACLE_MESSAGE:
+      TakeRoot(comm, m);
+      break;
+    case RESULT_MESSAGE: {
+      ResultPackage r;
+      if (DecodeResult(m->data, m->length, &r))
+        MergeResult(comm, &jobs, H, r, nullptr);
+      else
+        CommPrint::mefprint(comm->GetID(), "Result of %d bytes from %d dropped: malformed\n",
+                            m->length, m->sender);
+      break;
+    }
+    case STOP_MESSAGE:
+      StopWork(comm, &jobs, m->info1, m->info2, 0);
+      break;
+    case WORK_MESSAGE:
+      TakeWork(comm, m);
+      break;
+    default:
+      break;
+  }
+}
+
+void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
+  static RootPosition p;
+  lastActivity = NowMs();
+  oldchessjob = nullptr;
+  if (!DecodeRoot(m->data, m->length, &p) || !RootIsSound(p)) {
+    // Answered all the same, so the search starts; this worker sits it out.
+    CommPrint::mefprint(comm->GetID(), "Root position of %d bytes refused\n", m->length);
+    noRoot = 1;
+    Answer(comm, ORACLE_MESSAGE, m->sender, m->info1);
+    return;
+  }
+  std::memcpy(GamHist, p.hist, sizeof(GameHistory) * p.gameHistCnt);
+  hyd.SetupBoard(comm, this, nullptr, &hyd.frames, p.cells, p.epFile, p.color, p.castling,
+                 p.pieceList, p.pieceCnt, GamHist, p.gameHistCnt,
+                 static_cast<long long>(p.posKey), static_cast<long long>(p.pawnKey),
+                 static_cast<int>(p.matSig));
+  hyd.stepThreshold = p.stepThreshold;
+  hyd.horizon = p.horizon;
+  hyd.searchId = p.searchId;
+  noRoot = 0;
+  Orvane::ClearKillers();
+  Orvane::ClearHistory();
+  if (!H) H = new Hashtable(comm, kTableSize);
+  H->ClearHash(0);
+  Orvane::ClearNodes();
+  Answer(comm, ORACLE_MESSAGE, m->sender, m->info1);
+}
+
+void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
+  request_on_tour = 0;
+  waitim = 1;
+  waitcnt = 1;
+  lastActivity = NowMs();
+  static WorkPackage w;
+  if (!DecodeWork(m->data, m->length, &w)) {
+    CommPrint::mefprint(comm->GetID(), "Work of %d bytes from %d dropped: malformed\n",
+                        m->length, m->sender);
+    return;
+  }
+  if (w.searchId < hyd.searchId) return;  // an older search's
+  if (noRoot) {
+    Refuse(comm, m->sender, w);
+    return;
+  }
+
+  ChessJob* job = new ChessJob;
+  // The storage of the last package's job comes back from the pool; it is
+  // set up from the root position all the same, so its draw test sees the
+  // game history as any other job's does.
+  if (job != oldchessjob) {
+    if (oldchessjob) CommPrint::mefprint(comm->GetID(), "Error in Chessjob-Handling!\n");
+    oldchessjob = job;
+  }
+  job->stepThreshold = hyd.stepThreshold;
+  jobs.Insert_Job(job);
+  job->SetupBoard(comm, this, nullptr, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
+                  hyd.castling, hyd.pieceList, hyd.pieceCnt, GamHist, hyd.gameHistCnt,
+                  static_cast<long long>(hyd.posKey), static_cast<long long>(hyd.pawnKey),
+                  static_cast<int>(hyd.matSig));
+  job->ClearPVLine();
+  job->researched = 0;
+  job->workId = w.workId;
+  job->giverType = w.nodeType;
+  job->searchId = w.searchId;
+  job->giverState = w.state;
+  if (w.searchId > hyd.searchId) hyd.searchId = w.searchId;
+  if (w.best > w.curAlpha) w.curAlpha = w.best;
+  w.curBound = static_cast<short>(w.curAlpha + 1);
+  job->horizon = static_cast<char>(w.horizon);
+  job->giverBest = w.best;
+  job->giverAlpha = w.alpha;
+  job->giverBeta = w.beta;
+  job->giverPly = w.ply;
+  job->giverDepth = w.depth;
+  job->giverNullDepth = w.nullDepth;
+  job->giverCurAlpha = w.curAlpha;
+  job->giverCurBound = w.curBound;
+  job->giverExtMover = w.extMover;
+  job->giverExtOpponent = w.extOpponent;
+  job->moveIndex = w.moveIndex;
+  job->giverNodeFlags = w.nodeFlags;
+  job->giverParentFlags = w.parentFlags;
+  job->giverExtActive = w.extActive;
+  job->giverExtAmount = w.extAmount;
+  job->giverExtMove = w.extMove;
+  job->giverCurrentMove = w.currentMove;
+  job->frameHandle = w.frameHandle;
+  job->resultMove.from = NO_MOVE;
+  job->resultValue = -15000;
+  job->resultNodes = 0;
+  job->giver = static_cast<short>(m->sender);
+  job->searchHistCnt = 0;
+
+  if (!PlayPath(job, w) || w.pathLenMinus1 != w.ply) {
+    CommPrint::mefprint(comm->GetID(), "Work from %d refused: its path does not play\n",
+                        m->sender);
+    DestroyJob(&jobs, job);
+    Refuse(comm, m->sender, w);
+    return;
+  }
+  job->AddVar(job->giverPly, &job->searchHist[job->searchHistCnt - 1].move);
+  if (w.state & 3)
+    PushWorkRoot(job, static_cast<short>(-job->giverCurBound),
+                 static_cast<short>(-job->giverCurAlpha));
+}
+
+void ChessWorker::Report(Communicator* comm, ChessJob* job) {
+  const int id = comm->GetID();
+  static ResultPackage r;
+  const GameHistory& last = job->searchHist[job->searchHistCnt > 0 ? job->searchHistCnt - 1 : 0];
+  const Move_t given = job->searchHistCnt > 0 ? last.move : Move_t{0, 0, 0};
+  r.nodes = job->resultNodes;
+  r.workId = job->workId;
+  r.ply = job->giverPly;
+  r.value = job->resultValue;
+  r.kind = job->giverState;
+  r.moveIndex = job->moveIndex;
+  r.linePtr = 0;
+  r.count = 0;
+  if (job->giverPly >= 0 && job->giverPly <= 18) {
+    const int v = Orvane::ComputeVIndex(job->giverPly);
+    const int room = Orvane::ComputeVIndex(job->giverPly + 1) - v;
+    while (r.count < room && r.count < kMaxLine && job->pvTable[v + r.count].from != NO_MOVE) {
+      r.line[r.count] = job->pvTable[v + r.count];
+      ++r.count;
+    }
+    if (r.count == 0)
+      CommPrint::mefprint(id, "Fatal: start move is deleted\n");
+    else if (r.line[0].from != given.from || r.line[0].to != given.to)
+      CommPrint::mefprint(id, "Fatal: move from father to this node is not clear\n");
+  }
+  r.line[0] = given;
+  if (r.count < 1) r.count = 1;
+  if (given.from == 0 && given.to == 0)
+    CommPrint::mefprint(id, "Fatal: move from father to this node is empty\n");
+  r.searchId = job->searchId;
+  r.frameHandle = job->frameHandle;
+  if (job->searchHistCnt > 0) {
+    r.key = last.key;
+    r.castling = last.castling;
+    r.epFile = last.epFile;
+  } else {
+    r.key = static_cast<long long>(job->posKey);
+    r.castling = job->castling;
+    r.epFile = job->epFile;
+  }
+  TakeBackPath(job);
+  SendResult(comm, job->giver, r);
+  DestroyJob(&jobs, job);
+}
+
+void ChessWorker::Idle(Communicator* comm) {
+  const int n = comm->GetN();
+  const int id = comm->GetID();
+  if (n - 1 > 0 && !request_on_tour && !noRoot) {
+    if (waitcnt < waitim) {
+      ++waitcnt;
+    } else {
+      int r = std::rand() % (n - 1);
+      if (r == id) r = n - 1;
+      Answer(comm, WORK_REQUEST_MESSAGE, r);
+      request_on_tour = 1;
+      return;
+    }
+  }
+  // Between searches the turns are slept through; during one they pass at
+  // full speed, so the back-off keeps its pace.
+  if (NowMs() - lastActivity > kQuietAfterMs) SleepMicros(1000);
+}
+
+void ChessWorker::DoStep(Communicator* comm) {
+  // Nobody ends a participant whose starter has gone: it ends by itself.
+  if ((++turns & 4095) == 0 && MsgStarterGone()) _exit(1);
+  ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
+  // A job made by "NEW" has no giver: it is only held (and printed), as
+  // a result of it would have nobody to go to.
+  if (!job || (job->workId == 0 && job->frames.Empty())) {
+    Idle(comm);
+    return;
+  }
+  if (!job->frames.Empty()) {
+    do {
+      job->AlphabetaStep(&job->frames, H);
+    } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD));
+    return;
+  }
+  // The search of the package has ended. A scout result inside the giver's
+  // window is searched again with the full window first.
+  if ((job->giverState & 3) && job->resultValue > job->giverCurAlpha &&
+      job->resultValue < job->giverBeta && job->moveIndex > 0 && job->researched == 0 &&
+      job->searchHistCnt > 0) {
+    job->researched = 1;
+    PushWorkRoot(job, static_cast<short>(-job->giverBeta),
+                 static_cast<short>(-job->resultValue));
+    return;
+  }
+  Report(comm, job);
+}

@@ -1,7 +1,44 @@
-// The chess worker role: a participant other than 0 runs the framework's
-// worker loop with this class. It has no chess behaviour of its own yet.
+// The chess worker: every participant but the master. It keeps the root
+// position of the current search, asks other participants for work when it
+// has none, searches each package as a job of its own and sends the result
+// back to the giver. Its state is module-level (ChessWorkerState).
 #pragma once
 
+#include "chessjob.h"
+#include "hash.h"
+#include "job.h"
 #include "worker.h"
 
-class ChessWorker : public Worker {};
+class ChessWorker : public Worker {
+ public:
+  void UserMessage(Communicator* comm, Communicator::Message* m) override;
+  void DoStep(Communicator* comm) override;
+  void PingEcho(Communicator::Message* m) override;
+  // Stop messages for the moves of a popped frame held elsewhere.
+  void Deliver(LocalVariables* f, Communicator* comm, int searchId);
+
+ private:
+  void TakeRoot(Communicator* comm, Communicator::Message* m);
+  void TakeWork(Communicator* comm, Communicator::Message* m);
+  void Report(Communicator* comm, ChessJob* job);
+  void Idle(Communicator* comm);
+};
+
+namespace ChessWorkerState {
+extern ChessJob hyd;  // root position of the current search
+extern Job_Container jobs;
+extern GameHistory GamHist[GAME_HIST_SIZE];
+extern Hashtable* H;
+extern ChessJob* oldchessjob;  // storage of the job last made from a package
+extern char request_on_tour;
+extern int waitcnt;
+extern int waitim;
+// Entries of a worker's table.
+const unsigned kTableSize = 1000000;
+// Most idle turns between two work requests.
+const int kMaxWait = 10001;
+}  // namespace ChessWorkerState
+
+// Root frame of a job made from a package, searching the given move in the
+// window (alpha, beta) of the job's side to move.
+void PushWorkRoot(ChessJob* job, short alpha, short beta);

@@ -108,6 +108,26 @@ class Orvane {
   short stepThreshold = 3;
   int searchId = 0;  // search this job belongs to (stop messages match it)
 
+  // A job made from a work package: what the giver's frame handed over,
+  // and the slots its root frame reports into.
+  char horizon = 0;  // carried with the package, not read by the search
+  int workId = 0;    // 0 never names a package
+  int giverState = 0, giverType = 0;
+  short giverBest = 0, giverAlpha = 0, giverBeta = 0;
+  short giverPly = 0, giverDepth = 0, giverNullDepth = 0;
+  short giverCurAlpha = 0, giverCurBound = 0;
+  int giverExtMover = 0, giverExtOpponent = 0;
+  int moveIndex = 0;
+  int giverNodeFlags = 0, giverParentFlags = 0;
+  int giverExtActive = 0, giverExtAmount = 0;
+  Move_t giverExtMove = {NO_MOVE, 0, 0}, giverCurrentMove = {NO_MOVE, 0, 0};
+  Move_t resultMove = {NO_MOVE, 0, 0};
+  short resultValue = -15000;
+  short giver = 0;
+  int frameHandle = 0;
+  long long resultNodes = 0;
+  int researched = 0;
+
   // Table move to the front of the list; the other arguments are unused.
   virtual int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth,
                         int alpha, int beta);

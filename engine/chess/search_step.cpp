@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "chessmaster.h"
+#include "chessworker.h"
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
@@ -289,7 +290,7 @@ report:
       for (int i = 0; i < f->nMoves; ++i) f->nodeCounter[i] = f->moveNodes[i];
   }
   if (worker) {
-    // A worker's frames never hold remote moves until work can be handed on.
+    worker->Deliver(f, comm, searchId);
   } else if (master) {
     master->Deliver(f, comm, searchId);
   }

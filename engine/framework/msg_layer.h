@@ -53,3 +53,7 @@ int MPI_Iprobe(int source, int tag, int comm, int* flag, MPI_Status_t* status);
 int MPI_Get_count(MPI_Status_t* status, int datatype, int* count);
 
 #endif
+
+// 1 once the process that started this participant is gone: the run is
+// over, and a participant left behind must end by itself.
+int MsgStarterGone();

@@ -44,3 +44,5 @@ int MPI_Get_count(MPI_Status_t* status, int, int* count) {
   *count = status ? status->count : 0;
   return 0;
 }
+// The only participant is the program itself.
+int MsgStarterGone() { return 0; }

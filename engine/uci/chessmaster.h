@@ -18,6 +18,8 @@ class ChessMaster : public Master {
   int Echo(Communicator::Message* m) override;
   int UserCommando(Communicator* comm, char* line) override;
   void DoStep(Communicator* comm) override;
+  // Chess messages from the workers.
+  void UserMessage(Communicator* comm, Communicator::Message* m) override;
   int Busy() override;
 
   // Cancels remote work of a frame that is being popped; with a single
@@ -115,6 +117,12 @@ void SearchStarted();
 
 // Sets the game position to the start position unless one was given.
 void EnsurePosition(Communicator* comm, ChessMaster* master);
+
+// With workers: "isready" and "go" wait for every worker's answer.
+void ExpectReadyAnswers(Communicator* comm);
+void ReadyAnswer(Communicator* comm, int sender);
+void SendRootPosition(Communicator* comm);
+void OracleAnswer(int searchId);
 
 // Sends a message without payload.
 void SendCode(Communicator* comm, int code, int receiver, int info1 = 0, int info2 = 0);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chessmaster.h"
+#include "parsearch.h"
 
 namespace {
 
@@ -196,11 +197,7 @@ int ChessMaster::Echo(Communicator::Message* m) {
 }
 
 void ChessMaster::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
-  if (!(f->state & ST_MASK_ENTERED)) return;
-  for (int i = 0; i < f->nMoves + f->nCaptures && i < 300; ++i) {
-    int id = f->remoteId[i];
-    if (id != 0 && id != -1) SendCode(comm, 0xe000, f->remoteOwner[i], id, searchId);
-  }
+  DeliverStops(f, comm, searchId);
 }
 
 void ChessMaster::PrintStatistics(Communicator* comm, Communicator::Message* m) {
@@ -218,6 +215,7 @@ void ChessMaster::PushRootFrame(ChessJob* job) {
   std::memset(RootNodeCnt, 0, sizeof RootNodeCnt);
   job->searchId = IterationCounter;
   hyd.searchId = IterationCounter;
+  hyd.horizon = static_cast<char>(se_depth + 11);
   IterationCounter++;
   LocalVariables* f = new LocalVariables;
   if (job->color == 1) {
@@ -288,24 +286,8 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
   se_stop = 0;
   // Take the board back to the root first, so the answer can be checked
   // against the root position.
-  while (!job->frames.Empty()) {
-    LocalVariables* f = job->frames.Pop();
-    if (f->state & ST_NULL)
-      job->UndoMove(&f->nullMove, f->undo, &job->epFile, f->savedEp, &job->castling,
-                    f->savedCastling, f->color, 1);
-    else if (f->state & ST_MASK_ON_BOARD)
-      job->UndoMove(&f->currentMove, f->undo, &job->epFile, f->savedEp, &job->castling,
-                    f->savedCastling, f->color, 1);
-    if (f->state & ST_MASK_ENTERED) Deliver(f, comm, job->searchId);
-    delete f;
-  }
-  for (int i = job->searchHistCnt - 1; i >= 0; --i) {
-    GameHistory& h = job->searchHist[i];
-    job->color = h.color;
-    job->UndoMove(&h.move, h.captured, &job->epFile, h.epFile, &job->castling, h.castling,
-                  h.color, 1);
-  }
-  job->searchHistCnt = 0;
+  while (!job->frames.Empty()) PopFrame(comm, job, 0);
+  TakeBackPath(job);
 
   if (!quiet && job->identifier == RootJobID) {
     static Communicator::Message statStop;
@@ -333,7 +315,9 @@ void ChessMaster::FinishSearch(ChessJob* job, int withCounts) {
 
 void ChessMaster::DoStep(Communicator* comm) {
   if (!se_online) {
-    se_stop = 0;
+    // A "stop" while the workers take the root position is kept for the
+    // search it belongs to.
+    if (WaitForORACLEMessages <= 0) se_stop = 0;
     return;
   }
   // A subtree that unwound for a console line is searched again now that

@@ -166,7 +166,7 @@ void ChessMaster::EnsureTable(Communicator* comm) {
 void ChessMaster::CmdIsReady(Communicator* comm) {
   int n = comm->GetN();
   for (int i = 1; i < n; ++i) SendCode(comm, 0xb000, i);
-  WaitForISREADYMessages = n - 1;
+  ExpectReadyAnswers(comm);
   if (!H) {
     EnsureTable(comm);
     Say("\nsetoption name Hash value 15\n");
@@ -363,7 +363,10 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   }
   se_fail = 0;
   SetAliveCheck(1, 0);
-  se_online = 1;
+  if (comm->GetN() > 1 && !testgo)
+    SendRootPosition(comm);  // searching starts when every worker has it
+  else
+    se_online = 1;
 }
 
 void ChessMaster::CmdMove(char* rest) {

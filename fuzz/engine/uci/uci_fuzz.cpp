@@ -2,7 +2,12 @@
 // line that starts a search the harness lets it run a few steps, then
 // stops it; the search must be over after a few more. "bench" and deep
 // "go perft" would only burn time and are left out; "quit" and "ENDE" end
-// the input.
+// the input. Every "bestmove" that orvane prints must be a legal move of
+// the position it searched, or "0000".
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,49 @@ const int kPerftMax = 2;
 
 Communicator* comm;
 ChessMaster* master;
+int output[2];  // orvane's standard output, read back here
+
+// Coordinate text of a move of the engine's board (row 0 is rank 8).
+std::string MoveText(const Move_t& m) {
+  std::string t;
+  for (int sq : {m.from, m.to}) {
+    t += (char)('a' + (sq & 15));
+    t += (char)('8' - (sq >> 4));
+  }
+  static const char promo[8] = {0, 0, 'n', 'b', 'r', 'q', 0, 0};
+  if (promo[m.flags & 7]) t += promo[m.flags & 7];
+  return t;
+}
+
+bool IsLegal(std::string text) {
+  for (char& c : text) c = (char)tolower((unsigned char)c);
+  static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+  int nq = 0, nt = 0;
+  hyd.GenerateMoves(quiet, tactical, hyd.color, &nq, &nt);
+  hyd.ExtractLegalMoves(quiet, tactical, hyd.color, &nq, &nt);
+  for (int i = 0; i < nq + nt; ++i)
+    if (MoveText(i < nq ? quiet[i] : tactical[i - nq]) == text) return true;
+  return false;
+}
+
+// Reads what orvane printed since the last call and checks its best moves
+// against the game position, which a search leaves as it found it.
+void CheckOutput() {
+  static std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, (size_t)n);
+    if (getenv("FUZZ_VERBOSE")) fwrite(buffer, 1, (size_t)n, stderr);
+  }
+  for (size_t nl; (nl = text.find('\n')) != std::string::npos; text.erase(0, nl + 1)) {
+    std::string line = text.substr(0, nl);
+    if (line.compare(0, 9, "bestmove ") != 0) continue;
+    std::string move = line.substr(9, line.find(' ', 9) == std::string::npos ? std::string::npos : line.find(' ', 9) - 9);
+    if (move == "0000" || IsLegal(move)) continue;
+    fprintf(stderr, "orvane answered \"%s\", not a legal move of its position\n", line.c_str());
+    abort();
+  }
+}
 
 void Command(const char* text) {
   std::vector<char> line(text, text + strlen(text) + 1);
@@ -65,12 +113,17 @@ void Reset() {
   pondering = 0;
   debug_mode = 0;
   Command("position startpos");
+  CheckOutput();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz_quiet_stdout();
+  if (pipe(output) == -1) abort();
+  fcntl(output[0], F_SETFL, O_NONBLOCK);
+  fcntl(output[1], F_SETPIPE_SZ, 1 << 20);
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  dup2(output[1], 1);
   comm = new Communicator(argc, argv, 15000000, 108000, 108000);
   master = new ChessMaster;
   return 0;
@@ -84,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.push_back(0);
     if (master->UserCommando(comm, text.data())) break;
     RunSearch();
+    CheckOutput();
   }
   return 0;
 }

@@ -1,0 +1,90 @@
+// Giving work: a participant asked for work hands over one unsearched move
+// of one of its frames, nearest to the root, where the subtree is largest.
+#include "parsearch.h"
+
+#include "chessmaster.h"
+
+int ChooseWork(Job_Container* jobs, WorkChoice* c) {
+  for (Job* j = jobs->SelectJob(); j; j = Job::NextJob_Pointer(j)) {
+    ChessJob* job = static_cast<ChessJob*>(j);
+    int m = 0;
+    for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next, ++m) {
+      LocalVariables* f = it->elem;
+      if ((f->state != ST_CHILD && f->state != ST_RESEARCH) || f->current < 1) continue;
+      const int n = f->nMoves + f->nCaptures;
+      if (f->current + 1 >= n) continue;
+      // This frame decides for its job. A path too long for the receiver
+      // only grows further up the stack.
+      if (job->searchHistCnt + m + 1 > kMaxPath) break;
+      for (int k = f->current + 1; k < n; ++k) {
+        if (f->remoteId[k] != 0) continue;
+        c->job = job;
+        c->frame = f;
+        c->m = m;
+        c->index = k;
+        return 1;
+      }
+      break;
+    }
+  }
+  return 0;
+}
+
+void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPackage* w) {
+  const LocalVariables* f = c.frame;
+  const ChessJob* job = c.job;
+  w->workId = workId;
+  w->ply = f->ply;
+  w->depth = f->depth;
+  w->nullDepth = f->nullDepth;
+  w->alpha = f->alpha;
+  w->beta = f->beta;
+  w->curAlpha = f->curAlpha;
+  w->curBound = f->curBound;
+  w->best = f->best;
+  w->state = f->state;
+  w->pathLenMinus1 = job->searchHistCnt + c.m;
+  w->moveIndex = c.index;
+  w->giverPath = 0;
+  w->nodeType = f->nodeType;
+  w->extMover = f->extMover;
+  w->extOpponent = f->extOpponent;
+  w->horizon = templ.horizon;
+  w->searchId = templ.searchId;
+  w->nodeFlags = f->nodeFlags;
+  w->parentFlags = f->parentFlags;
+  w->extActive = f->extActive;
+  w->extAmount = f->extAmount;
+  w->extMove = f->extMove;
+  w->currentMove = f->currentMove;
+  w->frameHandle = f->nodeId;
+  int p = 0;
+  for (int i = 0; i < job->searchHistCnt; ++i) w->path[p++] = job->searchHist[i].move;
+  ParItem<LocalVariables>* it = job->frames.first;
+  for (int i = 0; i < c.m; ++i, it = it->next) w->path[p++] = it->elem->currentMove;
+  w->path[p] = f->moveList[c.index];
+}
+
+void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int requester,
+              int logPath) {
+  WorkChoice c;
+  if (!ChooseWork(jobs, &c)) {
+    SendCode(comm, NO_WORK_MESSAGE, requester);
+    return;
+  }
+  WorkPackage w;
+  const int id = NextWorkId();
+  FillPackage(c, templ, id, &w);
+  if (logPath)
+    for (int i = 0; i < c.job->searchHistCnt; ++i)
+      CommPrint::mefprint(comm->GetID(), "%s ", Orvane::Move2Str(&c.job->searchHist[i].move));
+  c.frame->remoteId[c.index] = id;
+  c.frame->remoteOwner[c.index] = requester;
+  Communicator::Message m = {};
+  m.code = WORK_MESSAGE;
+  m.sender = comm->GetID();
+  m.receiver = requester;
+  m.length = EncodeWork(w, workbuffer);
+  m.data = workbuffer;
+  comm->Send(&m);
+}

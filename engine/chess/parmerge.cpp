@@ -1,0 +1,93 @@
+// Merging a result: the value of a move searched elsewhere comes back into
+// the frame that gave it, as if its own child had reported, and a fail high
+// ends that frame with everything above it.
+#include <cstring>
+
+#include "chessmaster.h"
+#include "hash.h"
+#include "parsearch.h"
+
+namespace {
+
+const short kNoValue = -15000;
+
+// The frame whose serial is handle, jobs in list order, frames from the
+// root up; its job comes with it.
+LocalVariables* FindFrame(Job_Container* jobs, int handle, ChessJob** owner) {
+  for (Job* j = jobs->SelectJob(); j; j = Job::NextJob_Pointer(j)) {
+    ChessJob* job = static_cast<ChessJob*>(j);
+    for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next)
+      if ((it->elem->state & ST_MASK_ENTERED) && it->elem->nodeId == handle) {
+        *owner = job;
+        return it->elem;
+      }
+  }
+  return nullptr;
+}
+
+// Puts the remote line into the parent's line of f's row, leaving the row
+// itself as it was.
+void SpliceLine(ChessJob* job, const LocalVariables* f, const ResultPackage& r) {
+  const int v = Orvane::ComputeVIndex(f->ply);
+  const int room = Orvane::ComputeVIndex(f->ply + 1) - v;  // entries of the row
+  int saved = 0;
+  while (saved < room && saved < 25 && job->pvTable[v + saved].from != NO_MOVE) {
+    tmpPVline[saved] = job->pvTable[v + saved];
+    ++saved;
+  }
+  tmpPVline[saved].from = NO_MOVE;
+  int k = 0;
+  for (; k < r.count && k < room - 1; ++k) job->pvTable[v + k] = r.line[k];
+  job->pvTable[v + k].from = NO_MOVE;
+  job->VarImproved(f->ply);
+  for (k = 0; k < saved && k < room - 1; ++k) job->pvTable[v + k] = tmpPVline[k];
+  job->pvTable[v + k].from = NO_MOVE;
+}
+
+}  // namespace
+
+int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
+                const ResultPackage& r, RootImproved announce) {
+  ChessJob* job = nullptr;
+  LocalVariables* f = FindFrame(jobs, r.frameHandle, &job);
+  if (!f) return 0;
+  int j = -1;
+  for (int i = 0; i < f->nMoves + f->nCaptures && i < 300; ++i)
+    if (f->remoteId[i] == r.workId) {
+      j = i;
+      break;
+    }
+  if (j < 0) return 0;
+  f->remoteId[j] = -1;
+  f->moveNodes[j] = r.nodes;
+  if (!(r.kind & 3) || !(f->state & ST_MASK_MERGE)) return 1;
+
+  if (r.value > kNoValue) ++f->legal;
+  if (r.value <= f->best) return 1;
+  const int id = comm->GetID();
+  *f->bestOut = r.line[0];
+  if (r.line[0].from == 0 && r.line[0].to == 0)
+    CommPrint::mefprint(id, "error:received a strange move!!\n");
+  if (r.count < 1) {
+    CommPrint::mefprint(id, "Result 1/2: improvement, but no move\n");
+    return 1;
+  }
+  if (f->ply <= 18) SpliceLine(job, f, r);
+  f->best = r.value;
+  if (f->ply == 0 && announce) announce(job, f);
+  if (r.value < f->beta) return 1;
+
+  // Fail high: a lower bound for the frame's position, then the frame ends
+  // with everything above it. The board goes back to the frame's position
+  // before the killer rule looks at the move's target square.
+  if (table)
+    table->PushHash(f->bestOut, 2, f->beta, f->depth, 1, r.key, r.castling, r.epFile, f->color);
+  while (job->frames.GetLstStEl() != f) PopFrame(comm, job, 1);
+  *f->valueOut = static_cast<short>(-f->best);
+  Move_t best = *f->bestOut;
+  const short ply = f->ply;
+  PopFrame(comm, job, 1);
+  job->InsertKiller(ply, &best);
+  Orvane::InsertHistory(r.nodes, &best);
+  return 1;
+}

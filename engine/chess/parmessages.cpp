@@ -1,0 +1,267 @@
+// Payload layouts of the chess messages, field by field in little-endian
+// order, and the checks a receiver makes before it trusts a payload.
+#include "parmessages.h"
+
+#include <cstring>
+
+int message_code = 0;
+char workbuffer[WorkLength(kMaxPath) + 16];
+char resultbuffer[ResultLength(kMaxLine) + 16];
+Move_t tmpPVline[32];
+
+int NextWorkId() {
+  while (message_code == 0 || message_code == -1) ++message_code;
+  return message_code++;
+}
+
+namespace {
+
+// Little-endian writer and reader over a byte buffer.
+struct Out {
+  unsigned char* p;
+  void At(int off, uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) p[off + i] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  void Move(int off, const Move_t& m) {
+    At(off, m.from, 1);
+    At(off + 1, m.to, 1);
+    At(off + 2, static_cast<uint16_t>(m.flags), 2);
+  }
+};
+
+struct In {
+  const unsigned char* p;
+  uint64_t U(int off, int size) const {
+    uint64_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[off + i];
+    return v;
+  }
+  int I32(int off) const { return static_cast<int32_t>(static_cast<uint32_t>(U(off, 4))); }
+  short I16(int off) const { return static_cast<int16_t>(static_cast<uint16_t>(U(off, 2))); }
+  signed char I8(int off) const { return static_cast<signed char>(p[off]); }
+  long long I64(int off) const { return static_cast<long long>(U(off, 8)); }
+  Move_t Move(int off) const {
+    Move_t m;
+    m.from = p[off];
+    m.to = p[off + 1];
+    m.flags = I16(off + 2);
+    return m;
+  }
+};
+
+}  // namespace
+
+int EncodeWork(const WorkPackage& w, char* buf) {
+  int pathLen = w.pathLenMinus1 + 1;
+  if (pathLen < 1 || pathLen > kMaxPath) return 0;
+  int length = WorkLength(pathLen);
+  std::memset(buf, 0, size_t(length));
+  Out o{reinterpret_cast<unsigned char*>(buf)};
+  o.At(0, uint32_t(w.workId), 4);
+  const short shorts[8] = {w.ply, w.depth, w.nullDepth, w.alpha, w.beta, w.curAlpha,
+                           w.curBound, w.best};
+  for (int i = 0; i < 8; ++i) o.At(4 + 2 * i, uint16_t(shorts[i]), 2);
+  o.At(20, uint32_t(w.state), 4);
+  o.At(24, uint32_t(w.pathLenMinus1), 4);
+  o.At(28, uint32_t(w.moveIndex), 4);
+  o.At(32, uint32_t(w.giverPath), 4);
+  o.At(36, uint8_t(w.nodeType), 1);
+  const int words[10] = {w.extMover,  w.extOpponent, w.horizon,   w.searchId,
+                         w.nodeFlags, w.parentFlags, w.extActive, w.extAmount};
+  for (int i = 0; i < 8; ++i) o.At(40 + 4 * i, uint32_t(words[i]), 4);
+  o.Move(72, w.extMove);
+  o.Move(76, w.currentMove);
+  o.At(80, uint32_t(w.frameHandle), 4);
+  for (int i = 0; i < pathLen; ++i) o.Move(kWorkFixed + 4 * i, w.path[i]);
+  return length;
+}
+
+int DecodeWork(const char* buf, int length, WorkPackage* w) {
+  if (!buf || length < WorkLength(1)) return 0;
+  In in{reinterpret_cast<const unsigned char*>(buf)};
+  w->pathLenMinus1 = in.I32(24);
+  int pathLen = w->pathLenMinus1 + 1;
+  if (pathLen < 1 || pathLen > kMaxPath || length != WorkLength(pathLen)) return 0;
+  w->workId = in.I32(0);
+  short* shorts[8] = {&w->ply,  &w->depth,    &w->nullDepth, &w->alpha,
+                      &w->beta, &w->curAlpha, &w->curBound,  &w->best};
+  for (int i = 0; i < 8; ++i) *shorts[i] = in.I16(4 + 2 * i);
+  w->state = in.I32(20);
+  w->moveIndex = in.I32(28);
+  w->giverPath = in.I32(32);
+  w->nodeType = in.I8(36);
+  int* words[8] = {&w->extMover,  &w->extOpponent, &w->horizon,   &w->searchId,
+                   &w->nodeFlags, &w->parentFlags, &w->extActive, &w->extAmount};
+  for (int i = 0; i < 8; ++i) *words[i] = in.I32(40 + 4 * i);
+  w->extMove = in.Move(72);
+  w->currentMove = in.Move(76);
+  w->frameHandle = in.I32(80);
+  for (int i = 0; i < pathLen; ++i) w->path[i] = in.Move(kWorkFixed + 4 * i);
+  return w->moveIndex >= 0 && w->moveIndex < 300 && w->ply >= 0 && w->ply < 64;
+}
+
+int EncodeResult(const ResultPackage& r, char* buf) {
+  if (r.count < 1 || r.count > kMaxLine) return 0;
+  int length = ResultLength(r.count);
+  std::memset(buf, 0, size_t(length));
+  Out o{reinterpret_cast<unsigned char*>(buf)};
+  o.At(0, uint64_t(r.nodes), 8);
+  o.At(8, uint32_t(r.workId), 4);
+  o.At(12, uint16_t(r.ply), 2);
+  o.At(14, uint16_t(r.value), 2);
+  o.At(16, uint32_t(r.kind), 4);
+  o.At(20, uint32_t(r.moveIndex), 4);
+  o.At(24, uint32_t(r.linePtr), 4);
+  o.At(28, uint32_t(r.count), 4);
+  o.At(32, uint32_t(r.searchId), 4);
+  o.At(36, uint32_t(r.frameHandle), 4);
+  o.At(40, uint64_t(r.key), 8);
+  o.At(48, uint8_t(r.castling), 1);
+  o.At(49, uint8_t(r.epFile), 1);
+  for (int i = 0; i < r.count; ++i) o.Move(kResultFixed + 4 * i, r.line[i]);
+  return length;
+}
+
+int DecodeResult(const char* buf, int length, ResultPackage* r) {
+  if (!buf || length < ResultLength(0)) return 0;
+  In in{reinterpret_cast<const unsigned char*>(buf)};
+  r->count = in.I32(28);
+  // The count may say 0 (an empty line is reported, not dropped).
+  if (r->count < 0 || r->count > kMaxLine || length != ResultLength(r->count)) return 0;
+  r->nodes = in.I64(0);
+  r->workId = in.I32(8);
+  r->ply = in.I16(12);
+  r->value = in.I16(14);
+  r->kind = in.I32(16);
+  r->moveIndex = in.I32(20);
+  r->linePtr = in.I32(24);
+  r->searchId = in.I32(32);
+  r->frameHandle = in.I32(36);
+  r->key = in.I64(40);
+  r->castling = static_cast<char>(in.I8(48));
+  r->epFile = static_cast<char>(in.I8(49));
+  // The first slot is inside every result, even one with an empty line.
+  r->line[0] = in.Move(kResultFixed);
+  for (int i = 1; i < r->count; ++i) r->line[i] = in.Move(kResultFixed + 4 * i);
+  return 1;
+}
+
+int EncodeRoot(const RootPosition& p, char* buf) {
+  if (p.gameHistCnt < 0 || p.gameHistCnt > GAME_HIST_SIZE) return 0;
+  int length = RootLength(p.gameHistCnt);
+  std::memset(buf, 0, size_t(length));
+  Out o{reinterpret_cast<unsigned char*>(buf)};
+  o.At(0, uint32_t(p.searchId), 4);
+  o.At(4, uint16_t(p.stepThreshold), 2);
+  o.At(6, uint8_t(p.horizon), 1);
+  o.At(7, uint8_t(p.color), 1);
+  o.At(8, uint8_t(p.castling), 1);
+  o.At(9, uint8_t(p.epFile), 1);
+  o.At(12, uint32_t(p.style), 4);
+  o.At(16, uint32_t(p.gameHistCnt), 4);
+  o.At(20, p.posKey, 8);
+  o.At(28, p.pawnKey, 8);
+  o.At(36, p.matSig, 4);
+  for (int i = 0; i < 192; ++i) o.At(40 + 2 * i, uint16_t(p.cells[i]), 2);
+  for (int t = 0; t < 13; ++t)
+    for (int k = 0; k < 12; ++k) o.At(424 + 12 * t + k, p.pieceList[t][k], 1);
+  for (int t = 0; t < 13; ++t) o.At(580 + t, uint8_t(p.pieceCnt[t]), 1);
+  for (int i = 0; i < p.gameHistCnt; ++i) {
+    const GameHistory& h = p.hist[i];
+    int at = kRootFixed + kHistRecord * i;
+    o.Move(at, h.move);
+    o.At(at + 4, uint64_t(h.key), 8);
+    o.At(at + 12, uint16_t(h.captured), 2);
+    o.At(at + 14, uint8_t(h.color), 1);
+    o.At(at + 15, uint8_t(h.castling), 1);
+    o.At(at + 16, uint8_t(h.epFile), 1);
+  }
+  return length;
+}
+
+int DecodeRoot(const char* buf, int length, RootPosition* p) {
+  if (!buf || length < kRootFixed) return 0;
+  In in{reinterpret_cast<const unsigned char*>(buf)};
+  p->gameHistCnt = in.I32(16);
+  if (p->gameHistCnt < 0 || p->gameHistCnt > GAME_HIST_SIZE ||
+      length != RootLength(p->gameHistCnt))
+    return 0;
+  p->searchId = in.I32(0);
+  p->stepThreshold = in.I16(4);
+  p->horizon = static_cast<char>(in.I8(6));
+  p->color = static_cast<char>(in.I8(7));
+  p->castling = static_cast<char>(in.I8(8));
+  p->epFile = static_cast<char>(in.I8(9));
+  p->style = in.I32(12);
+  p->posKey = in.U(20, 8);
+  p->pawnKey = in.U(28, 8);
+  p->matSig = static_cast<unsigned int>(in.U(36, 4));
+  for (int i = 0; i < 192; ++i) p->cells[i] = in.I16(40 + 2 * i);
+  for (int t = 0; t < 13; ++t)
+    for (int k = 0; k < 12; ++k) p->pieceList[t][k] = in.p[424 + 12 * t + k];
+  for (int t = 0; t < 13; ++t) p->pieceCnt[t] = in.I8(580 + t);
+  for (int i = 0; i < p->gameHistCnt; ++i) {
+    GameHistory& h = p->hist[i];
+    int at = kRootFixed + kHistRecord * i;
+    h.move = in.Move(at);
+    h.key = in.I64(at + 4);
+    h.captured = in.I16(at + 12);
+    h.color = static_cast<char>(in.I8(at + 14));
+    h.castling = static_cast<char>(in.I8(at + 15));
+    h.epFile = static_cast<char>(in.I8(at + 16));
+  }
+  return 1;
+}
+
+void RootFromJob(const Orvane& job, const GameHistory* hist, RootPosition* p) {
+  p->searchId = job.searchId;
+  p->stepThreshold = job.stepThreshold;
+  p->horizon = job.horizon;
+  p->color = job.color;
+  p->castling = job.castling;
+  p->epFile = job.epFile;
+  p->style = 0;
+  p->gameHistCnt = hist ? job.gameHistCnt : 0;
+  p->posKey = job.posKey;
+  p->pawnKey = job.pawnKey;
+  p->matSig = job.matSig;
+  std::memcpy(p->cells, job.boardArray, sizeof p->cells);
+  std::memcpy(p->pieceList, job.pieceList, sizeof p->pieceList);
+  std::memcpy(p->pieceCnt, job.pieceCnt, sizeof p->pieceCnt);
+  if (p->gameHistCnt > 0) std::memcpy(p->hist, hist, sizeof(GameHistory) * p->gameHistCnt);
+}
+
+int RootIsSound(const RootPosition& p) {
+  if (p.color != 0 && p.color != 1) return 0;
+  if (p.castling & ~0x0F) return 0;
+  if (p.epFile != 0 && (p.epFile < 'a' || p.epFile > 'h')) return 0;
+  // Every listed piece stands on its square, and nothing else is on the board.
+  int listed = 0;
+  for (int t = 1; t <= 12; ++t) {
+    if (p.pieceCnt[t] < 0 || p.pieceCnt[t] > 12) return 0;
+    for (int k = 0; k < p.pieceCnt[t]; ++k) {
+      int sq = p.pieceList[t][k];
+      if ((sq & 0x88) || sq > 119) return 0;
+      if (p.cells[33 + sq] != short(1 << (t - 1))) return 0;
+      ++listed;
+    }
+  }
+  if (p.pieceCnt[6] != 1 || p.pieceCnt[12] != 1) return 0;
+  int onBoard = 0;
+  for (int sq = 0; sq < 120; ++sq) {
+    short c = p.cells[33 + sq];
+    if (sq & 0x88) {
+      if (c != OFFBOARD) return 0;
+    } else if (c != 0) {
+      ++onBoard;
+    }
+  }
+  if (onBoard != listed) return 0;
+  Orvane check;
+  std::memcpy(check.pieceList, p.pieceList, sizeof check.pieceList);
+  std::memcpy(check.pieceCnt, p.pieceCnt, sizeof check.pieceCnt);
+  unsigned long long pos = 0, pawn = 0;
+  unsigned int sig = 0;
+  check.ComputeKeys(&pos, &pawn, &sig);
+  return pos == p.posKey && pawn == p.pawnKey && sig == p.matSig;
+}

@@ -1,0 +1,109 @@
+// The chess messages of the shared search: codes and payload layouts. Every
+// payload is written field by field, little-endian, whatever the host is, so
+// participants on different machines read each other (no object images).
+#pragma once
+
+#include <cstdint>
+
+#include "orvane.h"
+
+enum {
+  NEW_JOB_MESSAGE = 0x5000,
+  PRINT_MESSAGE = 0x7000,
+  WORK_MESSAGE = 0x8000,
+  NO_WORK_MESSAGE = 0x9000,
+  WORK_REQUEST_MESSAGE = 0xA000,
+  ISREADY_MESSAGE = 0xB000,
+  ORACLE_MESSAGE = 0xC000,
+  RESULT_MESSAGE = 0xD000,
+  STOP_MESSAGE = 0xE000
+};
+
+// Longest path a package may carry: the receiving job keeps it in its
+// searchHist.
+const int kMaxPath = 50;
+
+struct WorkPackage {
+  int workId;
+  short ply, depth, nullDepth, alpha, beta, curAlpha, curBound, best;
+  int state;
+  int pathLenMinus1;  // moves of the path minus one
+  int moveIndex;
+  int giverPath;  // not interpreted
+  int nodeType;   // one byte on the wire
+  int extMover, extOpponent;
+  int horizon;
+  int searchId;
+  int nodeFlags, parentFlags;
+  int extActive, extAmount;
+  Move_t extMove, currentMove;
+  int frameHandle;
+  Move_t path[kMaxPath];
+};
+
+const int kWorkFixed = 84;  // bytes before the path
+constexpr int WorkLength(int pathLen) { return 96 + 4 * (pathLen - 1); }
+
+struct ResultPackage {
+  long long nodes;
+  int workId;
+  short ply;
+  short value;  // from the giver's side to move
+  int kind;
+  int moveIndex;
+  int linePtr;  // not interpreted
+  int count;
+  int searchId;
+  int frameHandle;
+  long long key;  // of the giver's frame position
+  char castling, epFile;
+  Move_t line[32];
+};
+
+const int kResultFixed = 56;
+const int kMaxLine = 32;
+constexpr int ResultLength(int count) { return 68 + 4 * count; }
+
+// The master's root position: the fields a worker sets itself up from,
+// followed by the game-history records.
+struct RootPosition {
+  int searchId;
+  short stepThreshold;
+  char horizon;
+  char color, castling, epFile;
+  int style;
+  int gameHistCnt;
+  unsigned long long posKey, pawnKey;
+  unsigned int matSig;
+  int16_t cells[192];
+  unsigned char pieceList[13][12];
+  signed char pieceCnt[13];
+  GameHistory hist[GAME_HIST_SIZE];
+};
+
+const int kRootFixed = 596;
+const int kHistRecord = 20;
+constexpr int RootLength(int histCnt) { return kRootFixed + kHistRecord * histCnt; }
+
+// Encoders write into buf (room for the largest payload of the kind) and
+// return the payload length. Decoders return 1, or 0 when the payload is
+// malformed (too short, counts out of range); the record is then undefined.
+int EncodeWork(const WorkPackage& w, char* buf);
+int DecodeWork(const char* buf, int length, WorkPackage* w);
+int EncodeResult(const ResultPackage& r, char* buf);
+int DecodeResult(const char* buf, int length, ResultPackage* r);
+int EncodeRoot(const RootPosition& p, char* buf);
+int DecodeRoot(const char* buf, int length, RootPosition* p);
+
+// A position's fields as the root position carries them, and back. The
+// reading side checks that board, piece lists and keys agree.
+void RootFromJob(const Orvane& job, const GameHistory* hist, RootPosition* p);
+int RootIsSound(const RootPosition& p);
+
+// Per-process buffers and the work-identifier counter of the giving rule.
+extern int message_code;
+extern char workbuffer[WorkLength(kMaxPath) + 16];
+extern char resultbuffer[ResultLength(kMaxLine) + 16];
+extern Move_t tmpPVline[32];
+// Next work identifier of this participant: 1, 2, ... never 0 nor -1.
+int NextWorkId();

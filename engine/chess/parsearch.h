@@ -1,0 +1,51 @@
+// The three rules master and chess worker share in the distributed search:
+// giving a move of a frame away, stopping a job given to this participant,
+// and merging a returning result into the frame that waits for it.
+#pragma once
+
+#include "chessjob.h"
+#include "communicator.h"
+#include "hash.h"
+#include "job.h"
+#include "parmessages.h"
+
+// The frame and move a work request gets: job, frame, the frame's place on
+// the job's stack (0 = root) and the move's index.
+struct WorkChoice {
+  ChessJob* job;
+  LocalVariables* frame;
+  int m;
+  int index;
+};
+
+// Jobs in list order, frames from the root up: the first frame that has
+// searched its first move and is busy with another decides for its job.
+// 1 and the choice, or 0 when nothing can be given.
+int ChooseWork(Job_Container* jobs, WorkChoice* c);
+// The package for a choice; templ is the participant's template job.
+void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPackage* w);
+// Answers a work request from requester with work or no work. logPath: the
+// master writes the job's own path to its error file.
+void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int requester,
+              int logPath);
+
+// Stop messages for the moves of f that other participants still hold.
+void DeliverStops(LocalVariables* f, Communicator* comm, int searchId);
+// Pops the top frame of job: its move comes off the board, its stops go
+// out, and with countNodes its node counts reach its parent as when it
+// reports. The frame goes back to the pool.
+void PopFrame(Communicator* comm, ChessJob* job, int countNodes);
+// Takes the job's path back, newest move first.
+void TakeBackPath(ChessJob* job);
+// Unlinks the job and returns it to the job pool.
+void DestroyJob(Job_Container* jobs, ChessJob* job);
+// Stops the job made from package workId of search searchId; 1 when there
+// was one. logFound: the master notes the stop in its error file.
+int StopWork(Communicator* comm, Job_Container* jobs, int workId, int searchId, int logFound);
+
+// Called when a merged result raises the best value of a root frame.
+typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
+// Merges a result; 1 when it reached a waiting frame, 0 when it was for a
+// frame or package that is gone.
+int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
+                const ResultPackage& r, RootImproved announce);

@@ -1,0 +1,72 @@
+// The master's side of the workers' set-up: "isready" is answered once every
+// worker has answered it, and "go" starts searching once every worker holds
+// the root position.
+#include <cstdio>
+#include <vector>
+
+#include "chessmaster.h"
+#include "parmessages.h"
+
+namespace {
+
+// Answers of each worker to "isready", and the rounds asked and answered:
+// a round is complete when every worker has answered it (a GUI may ask
+// again before the first answers are in, and each asking gets its
+// "readyok").
+std::vector<int> readyAnswers;
+int readyAsked = 0, readyDone = 0;
+// Search number the workers acknowledge the root position of.
+int oracleSearch = -1;
+
+// The search settings the workers must share with the master.
+int RootStyle() { return 0; }
+
+}  // namespace
+
+void ExpectReadyAnswers(Communicator* comm) {
+  const int n = comm->GetN();
+  if (static_cast<int>(readyAnswers.size()) != n) readyAnswers.assign(size_t(n), readyDone);
+  ++readyAsked;
+  WaitForISREADYMessages += n - 1;
+}
+
+void ReadyAnswer(Communicator* comm, int sender) {
+  const int n = comm->GetN();
+  if (sender < 1 || sender >= n || static_cast<int>(readyAnswers.size()) != n) return;
+  if (readyAnswers[size_t(sender)] >= readyAsked) return;  // not asked for
+  ++readyAnswers[size_t(sender)];
+  --WaitForISREADYMessages;
+  for (;;) {
+    if (readyDone >= readyAsked) return;
+    for (int i = 1; i < n; ++i)
+      if (readyAnswers[size_t(i)] <= readyDone) return;
+    ++readyDone;
+    std::fputs("readyok\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void SendRootPosition(Communicator* comm) {
+  static RootPosition p;
+  static char payload[RootLength(GAME_HIST_SIZE)];
+  RootFromJob(hyd, hyd.gameHist, &p);
+  p.style = RootStyle();
+  Communicator::Message m = {};
+  m.code = ORACLE_MESSAGE;
+  m.sender = comm->GetID();
+  m.length = EncodeRoot(p, payload);
+  m.data = payload;
+  m.info1 = hyd.searchId;
+  oracleSearch = hyd.searchId;
+  WaitForORACLEMessages = comm->GetN() - 1;
+  for (int i = 1; i < comm->GetN(); ++i) {
+    m.receiver = i;
+    comm->Send(&m);
+  }
+}
+
+void OracleAnswer(int searchId) {
+  // Answers to an earlier "go" do not count for this one.
+  if (searchId != oracleSearch || WaitForORACLEMessages <= 0) return;
+  if (--WaitForORACLEMessages == 0) se_online = 1;
+}

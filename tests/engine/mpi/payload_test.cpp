@@ -1,0 +1,128 @@
+// The chess messages' payloads: what goes in comes out, at the offsets and
+// in the byte order every participant reads, and a damaged payload is
+// refused instead of being read past its end.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "localvariables.h"
+#include "ranks/samples.h"
+
+namespace {
+
+std::vector<char> Buffer() { return std::vector<char>(RootLength(GAME_HIST_SIZE) + 64, 0x5a); }
+
+uint32_t Le32(const std::vector<char>& b, int off) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[size_t(off + i)]);
+  return v;
+}
+
+TEST(Payload, EveryKindRoundTrips) {
+  for (int seed : {0, 1, 7, 39, 1000}) {
+    auto b = Buffer();
+    WorkPackage w = SampleWork(seed), w2;
+    int n = EncodeWork(w, b.data());
+    EXPECT_EQ(n, 96 + 4 * w.pathLenMinus1);
+    ASSERT_TRUE(DecodeWork(b.data(), n, &w2)) << seed;
+    EXPECT_TRUE(SameWork(w, w2)) << seed;
+
+    ResultPackage r = SampleResult(seed), r2;
+    n = EncodeResult(r, b.data());
+    EXPECT_EQ(n, 68 + 4 * r.count);
+    ASSERT_TRUE(DecodeResult(b.data(), n, &r2)) << seed;
+    EXPECT_TRUE(SameResult(r, r2)) << seed;
+
+    static RootPosition p2;
+    const RootPosition& p = SampleRoot(seed);
+    n = EncodeRoot(p, b.data());
+    EXPECT_EQ(n, 596 + 20 * p.gameHistCnt);
+    ASSERT_TRUE(DecodeRoot(b.data(), n, &p2)) << seed;
+    EXPECT_TRUE(SameRoot(SampleRoot(seed), p2)) << seed;
+  }
+}
+
+TEST(Payload, FieldsSitWhereTheReadersLookLittleEndian) {
+  auto b = Buffer();
+  WorkPackage w = SampleWork(3);
+  w.workId = 0x01020304;
+  w.state = ST_RESEARCH;
+  w.frameHandle = 0x0a0b0c0d;
+  w.path[w.pathLenMinus1] = Move_t{0x34, 0x44, 0x0102};
+  EncodeWork(w, b.data());
+  EXPECT_EQ(b[0], 0x04);
+  EXPECT_EQ(b[3], 0x01);
+  EXPECT_EQ(Le32(b, 20), uint32_t(ST_RESEARCH));
+  EXPECT_EQ(Le32(b, 24), uint32_t(w.pathLenMinus1));
+  EXPECT_EQ(Le32(b, 80), 0x0a0b0c0du);
+  const int last = 84 + 4 * w.pathLenMinus1;
+  EXPECT_EQ(static_cast<unsigned char>(b[size_t(last)]), 0x34);
+  EXPECT_EQ(static_cast<unsigned char>(b[size_t(last + 1)]), 0x44);
+  EXPECT_EQ(b[size_t(last + 2)], 0x02);
+  EXPECT_EQ(b[size_t(last + 3)], 0x01);
+
+  ResultPackage r = SampleResult(4);
+  r.nodes = 0x0807060504030201LL;
+  r.value = -2;
+  EncodeResult(r, b.data());
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(b[size_t(i)], i + 1);
+  EXPECT_EQ(static_cast<unsigned char>(b[14]), 0xfe);
+  EXPECT_EQ(static_cast<unsigned char>(b[15]), 0xff);
+  EXPECT_EQ(Le32(b, 28), uint32_t(r.count));
+  EXPECT_EQ(b[49], 'e');
+
+  const RootPosition& p = SampleRoot(5);
+  EncodeRoot(p, b.data());
+  EXPECT_EQ(Le32(b, 16), uint32_t(p.gameHistCnt));
+  EXPECT_EQ(Le32(b, 12), uint32_t(p.style));
+}
+
+TEST(Payload, DamagedPayloadsAreRefused) {
+  auto b = Buffer();
+  WorkPackage w = SampleWork(9), w2;
+  int n = EncodeWork(w, b.data());
+  EXPECT_FALSE(DecodeWork(b.data(), n - 1, &w2));
+  EXPECT_FALSE(DecodeWork(b.data(), 10, &w2));
+  EXPECT_FALSE(DecodeWork(nullptr, 0, &w2));
+  b[24] = 60;  // a path longer than a job can hold
+  EXPECT_FALSE(DecodeWork(b.data(), n, &w2));
+
+  ResultPackage r = SampleResult(2), r2;
+  n = EncodeResult(r, b.data());
+  EXPECT_FALSE(DecodeResult(b.data(), n + 4, &r2));
+  b[28] = static_cast<char>(0xff);  // negative count
+  EXPECT_FALSE(DecodeResult(b.data(), n, &r2));
+
+  static RootPosition p2;
+  n = EncodeRoot(SampleRoot(1), b.data());
+  EXPECT_FALSE(DecodeRoot(b.data(), n - 20, &p2));
+  b[19] = 0x7f;  // history count beyond the table
+  EXPECT_FALSE(DecodeRoot(b.data(), n, &p2));
+}
+
+TEST(Payload, AnEmptyLineStillCarriesItsFirstSlot) {
+  auto b = Buffer();
+  ResultPackage r = SampleResult(0), r2;
+  r.count = 0;
+  int n = EncodeResult(r, b.data());
+  // An encoder never writes an empty line; the reader takes one apart.
+  EXPECT_EQ(n, 0);
+  r.count = 1;
+  n = EncodeResult(r, b.data());
+  b[28] = 0;
+  ASSERT_TRUE(DecodeResult(b.data(), n - 4, &r2));
+  EXPECT_EQ(r2.count, 0);
+  EXPECT_TRUE(SameMove(r2.line[0], r.line[0]));
+}
+
+TEST(Payload, WorkIdentifiersStartAtOneAndSkipZeroAndMinusOne) {
+  message_code = 0;
+  EXPECT_EQ(NextWorkId(), 1);
+  EXPECT_EQ(NextWorkId(), 2);
+  message_code = -2;
+  EXPECT_EQ(NextWorkId(), -2);
+  EXPECT_EQ(NextWorkId(), 1);
+  message_code = 0;
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// The giving, merging and stopping rules in one process, on hand-built
+// frames and on frames of a real search; messages go nowhere here.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "chessjob.h"
+#include "communicator.h"
+#include "hash.h"
+#include "parsearch.h"
+
+namespace {
+
+const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* kMiddle = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+GameHistory hist[GAME_HIST_SIZE];
+Move_t prev = {NULL_MOVE, 0, 0};
+
+struct Rules : ::testing::Test {
+  int argc = 1;
+  char name[8] = "orvane";
+  char* args[2] = {name, nullptr};
+  char** argv = args;
+  Communicator comm{&argc, &argv, 1 << 16, 108000, 108000};
+  Job_Container jobs;
+  Hashtable table{&comm, 1 << 16};
+  long long rootNodes[300] = {};
+  short rootValue = 0;
+  Move_t rootBest = {NO_MOVE, 0, 0};
+
+  ~Rules() override {
+    while (Job* j = jobs.SelectJob()) {
+      ChessJob* c = static_cast<ChessJob*>(j);
+      c->ClearFrames();
+      DestroyJob(&jobs, c);
+    }
+  }
+
+  ChessJob* NewJob(const char* fen) {
+    ChessJob* j = new ChessJob;
+    EXPECT_EQ(j->SetupBoard(&comm, nullptr, nullptr, &j->frames, fen, "", hist), 1);
+    jobs.Insert_Job(j);
+    return j;
+  }
+
+  // A frame as the step function leaves it while it searches move current
+  // of n moves (the moves themselves are placeholders).
+  LocalVariables* Frame(ChessJob* j, int state, int current, int n, int nodeId) {
+    LocalVariables* f = new LocalVariables;
+    std::memset(static_cast<void*>(f), 0, sizeof *f);
+    f->state = state;
+    f->current = current;
+    f->nMoves = n;
+    f->nodeId = nodeId;
+    f->ply = static_cast<short>(j->frames.CountItems());
+    f->moveList = f->moves;
+    for (int i = 0; i < n; ++i) f->moves[i] = Move_t{uint8_t(i), uint8_t(i + 16), 0};
+    f->currentMove = f->moves[current];
+    j->frames.Push(f);
+    return f;
+  }
+
+  // The root of a real search of depth d in window (a, b).
+  void PushRoot(ChessJob* j, short a, short b, short d) {
+    LocalVariables* f = new LocalVariables;
+    f->alpha = a;
+    f->beta = b;
+    f->depth = d;
+    f->ply = 0;
+    f->nodeType = 1;
+    f->nodeCounter = rootNodes;
+    f->lastMove = &prev;
+    f->lastCapture = 0;
+    f->color = j->color;
+    f->bestOut = &rootBest;
+    f->valueOut = &rootValue;
+    ClearFrameMoves(f);
+    f->parentFlags = f->grandFlags = 0;
+    f->extMover = f->extOpponent = 0;
+    f->state = ST_NEW;
+    j->frames.Push(f);
+  }
+
+  static LocalVariables* At(ChessJob* j, int m) {
+    ParItem<LocalVariables>* it = j->frames.first;
+    while (m-- > 0 && it) it = it->next;
+    return it ? it->elem : nullptr;
+  }
+
+  // Steps until frame 1 searches a later move while the root is still at
+  // its first: the giving rule then picks frame 1, with a frame above it.
+  bool StepToSecondFrameBusy(ChessJob* j) {
+    for (int k = 0; k < 200000 && !j->frames.Empty(); ++k) {
+      j->AlphabetaStep(&j->frames, &table);
+      LocalVariables* f = At(j, 1);
+      if (j->frames.CountItems() >= 3 && At(j, 0)->current == 0 && f->state == ST_CHILD &&
+          f->current >= 1 && f->current + 1 < f->nMoves)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(Rules, GivesTheFirstFreeMoveAfterTheOneSearchedFromTheRootUp) {
+  struct Case {
+    const char* what;
+    std::vector<int> states, currents, counts;
+    int wantFrame, wantIndex;  // -1: nothing is given
+  };
+  const std::vector<Case> cases = {
+      {"root busy with its second move", {ST_CHILD, ST_CHILD}, {1, 1}, {4, 4}, 0, 2},
+      {"root at its first move", {ST_CHILD, ST_CHILD}, {0, 1}, {4, 3}, 1, 2},
+      {"root searches its last move", {ST_CHILD, ST_RESEARCH}, {2, 1}, {3, 3}, 1, 2},
+      {"a re-search qualifies", {ST_RESEARCH}, {1}, {3}, 0, 2},
+      {"null move, expanded and waiting frames do not",
+       {ST_NULL, ST_EXPANDED, ST_WAIT, ST_NEW}, {1, 1, 1, 1}, {5, 5, 5, 5}, -1, -1},
+      {"only the first move searched so far", {ST_CHILD}, {0}, {9}, -1, -1},
+  };
+  for (const Case& c : cases) {
+    ChessJob* j = NewJob(kStart);
+    for (size_t i = 0; i < c.states.size(); ++i)
+      Frame(j, c.states[i], c.currents[i], c.counts[i], 100 + int(i));
+    WorkChoice w;
+    int got = ChooseWork(&jobs, &w);
+    if (c.wantFrame < 0) {
+      EXPECT_EQ(got, 0) << c.what;
+    } else {
+      ASSERT_EQ(got, 1) << c.what;
+      EXPECT_EQ(w.m, c.wantFrame) << c.what;
+      EXPECT_EQ(w.index, c.wantIndex) << c.what;
+      EXPECT_EQ(w.frame, At(j, c.wantFrame)) << c.what;
+    }
+    j->ClearFrames();
+    DestroyJob(&jobs, j);
+  }
+}
+
+TEST_F(Rules, AFrameWithAllItsMovesOutMakesTheNextJobGiveNotTheNextFrame) {
+  ChessJob* b = NewJob(kStart);
+  Frame(b, ST_CHILD, 1, 3, 1);
+  ChessJob* a = NewJob(kStart);  // newest: examined first
+  LocalVariables* busy = Frame(a, ST_CHILD, 1, 3, 2);
+  busy->remoteId[2] = 17;
+  Frame(a, ST_CHILD, 1, 5, 3);  // would have moves, but its job has decided
+  WorkChoice w;
+  ASSERT_EQ(ChooseWork(&jobs, &w), 1);
+  EXPECT_EQ(w.job, b);
+  EXPECT_EQ(w.index, 2);
+  busy->remoteId[2] = -1;  // reported counts as taken too
+  ASSERT_EQ(ChooseWork(&jobs, &w), 1);
+  EXPECT_EQ(w.job, b);
+}
+
+TEST_F(Rules, GivingMarksTheMoveAndThePackageCarriesThePath) {
+  ChessJob* j = NewJob(kStart);
+  j->searchHistCnt = 2;
+  j->searchHist[0].move = Move_t{0x64, 0x44, int16_t(F_PAWN)};
+  j->searchHist[1].move = Move_t{0x14, 0x34, int16_t(F_PAWN)};
+  LocalVariables* root = Frame(j, ST_NULL, 0, 1, 5);
+  root->currentMove = Move_t{NULL_MOVE, 0, 0};
+  LocalVariables* f = Frame(j, ST_CHILD, 1, 4, 77);
+  f->alpha = -30;
+  f->beta = 40;
+  f->best = 12;
+  f->curAlpha = 12;
+  f->curBound = 13;
+  f->depth = 6;
+  f->nodeType = 3;
+  Orvane templ;
+  templ.searchId = 9;
+  templ.horizon = 20;
+
+  WorkChoice c;
+  ASSERT_EQ(ChooseWork(&jobs, &c), 1);
+  WorkPackage w;
+  FillPackage(c, templ, 5, &w);
+  EXPECT_EQ(w.workId, 5);
+  EXPECT_EQ(w.pathLenMinus1, 3);
+  EXPECT_EQ(w.moveIndex, 2);
+  EXPECT_EQ(w.frameHandle, 77);
+  EXPECT_EQ(w.searchId, 9);
+  EXPECT_EQ(w.horizon, 20);
+  EXPECT_EQ(w.state, ST_CHILD);
+  EXPECT_EQ(w.best, 12);
+  EXPECT_EQ(w.alpha, -30);
+  EXPECT_EQ(w.beta, 40);
+  EXPECT_EQ(w.nodeType, 3);
+  EXPECT_EQ(w.path[0].from, 0x64);
+  EXPECT_EQ(w.path[1].from, 0x14);
+  EXPECT_EQ(w.path[2].from, NULL_MOVE);
+  EXPECT_EQ(w.path[3].from, f->moves[2].from);
+  EXPECT_EQ(w.path[3].to, f->moves[2].to);
+
+  message_code = 0;
+  GiveWork(&comm, &jobs, templ, 3, 0);
+  EXPECT_EQ(f->remoteId[2], 1);
+  EXPECT_EQ(f->remoteOwner[2], 3);
+  GiveWork(&comm, &jobs, templ, 2, 0);
+  EXPECT_EQ(f->remoteId[3], 2);
+  EXPECT_EQ(f->remoteOwner[3], 2);
+  GiveWork(&comm, &jobs, templ, 2, 0);  // nothing left: no marks change
+  EXPECT_EQ(message_code, 3);
+  EXPECT_EQ(f->remoteId[1], 0);
+}
+
+TEST_F(Rules, AFailHighResultEndsTheFrameAndEverythingAboveIt) {
+  ChessJob* j = NewJob(kMiddle);
+  const unsigned long long rootKey = j->posKey;
+  PushRoot(j, -15000, 15000, 7);
+  ASSERT_TRUE(StepToSecondFrameBusy(j));
+  WorkChoice c;
+  ASSERT_EQ(ChooseWork(&jobs, &c), 1);
+  ASSERT_EQ(c.m, 1);
+  LocalVariables* f = c.frame;
+  LocalVariables* root = At(j, 0);
+  const int rootMove = root->current;
+  const long long before = root->moveNodes[rootMove];
+  f->remoteId[c.index] = 41;
+  const unsigned long long fKey = static_cast<unsigned long long>(f->key);
+
+  ResultPackage r = {};
+  r.nodes = 1000;
+  r.workId = 41;
+  r.ply = f->ply;
+  r.value = f->beta;
+  r.kind = ST_CHILD;
+  r.moveIndex = c.index;
+  r.count = 2;
+  r.frameHandle = f->nodeId;
+  r.key = f->key;
+  r.castling = j->castling;  // unchanged by the moves of this line
+  r.epFile = 0;
+  r.line[0] = f->moveList[c.index];
+  r.line[1] = Move_t{NO_MOVE, 0, 0};
+  const short beta = f->beta, depth = f->depth;
+  const char color = f->color;
+  const Move_t given = r.line[0];
+  ASSERT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 1);
+
+  // Only the root is left, its move still on the board: the board is the
+  // merged frame's position again, and the root sees the fail high.
+  ASSERT_EQ(j->frames.CountItems(), 1);
+  EXPECT_EQ(j->frames.GetLstStEl(), root);
+  EXPECT_EQ(j->posKey, fKey);
+  EXPECT_EQ(root->childValue, -beta);
+  EXPECT_GE(root->moveNodes[rootMove], before + 1000);
+  short v = 0, d = 0, ev = 0;
+  char kind = 0, ef = 0;
+  Move_t mv, em;
+  table.SendQuery(static_cast<long long>(fKey), r.castling, 0, color, 1, 0, &v, &d, &kind, &mv,
+                  &ef, &em, &ev, 0);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(v, beta);
+  EXPECT_EQ(d, depth);
+  EXPECT_EQ(mv.from, given.from);
+  EXPECT_EQ(mv.to, given.to);
+
+  // The search goes on from there and ends where it began.
+  for (int k = 0; k < 2000000 && !j->frames.Empty(); ++k) j->AlphabetaStep(&j->frames, &table);
+  EXPECT_TRUE(j->frames.Empty());
+  EXPECT_EQ(j->posKey, rootKey);
+}
+
+TEST_F(Rules, AnImprovementBelowBetaRaisesBestAndSplicesTheLineForTheParent) {
+  ChessJob* j = NewJob(kMiddle);
+  PushRoot(j, -15000, 15000, 7);
+  ASSERT_TRUE(StepToSecondFrameBusy(j));
+  WorkChoice c;
+  ASSERT_EQ(ChooseWork(&jobs, &c), 1);
+  LocalVariables* f = c.frame;
+  f->remoteId[c.index] = 8;
+  const int frames = j->frames.CountItems();
+  const int row = Orvane::ComputeVIndex(f->ply);
+  const Move_t ownFirst = j->pvTable[row];
+
+  ResultPackage r = {};
+  r.workId = 8;
+  r.ply = f->ply;
+  r.value = static_cast<short>(f->best + 1);
+  ASSERT_LT(r.value, f->beta);
+  r.kind = ST_CHILD;
+  r.count = 3;
+  r.frameHandle = f->nodeId;
+  r.line[0] = f->moveList[c.index];
+  r.line[1] = Move_t{0x11, 0x21, 0};
+  r.line[2] = Move_t{0x12, 0x22, 0};
+  const int legal = f->legal;
+  ASSERT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 1);
+  EXPECT_EQ(j->frames.CountItems(), frames);
+  EXPECT_EQ(f->best, r.value);
+  EXPECT_EQ(f->legal, legal + 1);
+  EXPECT_EQ(f->remoteId[c.index], -1);
+  EXPECT_EQ(f->bestOut->from, r.line[0].from);
+  const int parent = Orvane::ComputeVIndex(f->ply - 1) + 1;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(j->pvTable[parent + k].from, r.line[k].from) << k;
+  EXPECT_EQ(j->pvTable[parent + 3].from, NO_MOVE);
+  EXPECT_EQ(j->pvTable[row].from, ownFirst.from);
+
+  // The same result again, and one for a frame that is gone: ignored.
+  EXPECT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 0);
+  r.frameHandle = -5;
+  EXPECT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 0);
+  EXPECT_EQ(f->best, r.value);
+}
+
+// A job holding two path moves and a search under way on top of them.
+ChessJob* BusyJob(Rules& t, int workId, int searchId) {
+  ChessJob* j = t.NewJob(kMiddle);
+  j->workId = workId;
+  j->searchId = searchId;
+  Move_t path[2] = {{0x67, 0x47, 0}, {0x11, 0x21, 0}};  // h2h4 b7b6
+  static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+  for (Move_t& p : path) {
+    int nq = 0, nt = 0;
+    j->GenerateMoves(quiet, tactical, j->color, &nq, &nt);
+    bool found = false;
+    for (int i = 0; i < nq + nt; ++i) {
+      const Move_t& m = i < nq ? quiet[i] : tactical[i - nq];
+      if (m.from == p.from && m.to == p.to) {
+        p = m;
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found);
+    GameHistory& h = j->searchHist[j->searchHistCnt++];
+    h.move = p;
+    h.key = static_cast<long long>(j->posKey);
+    h.color = j->color;
+    h.castling = j->castling;
+    h.epFile = j->epFile;
+    j->DoMove(&h.move, &h.captured, &j->castling, &j->epFile, j->color, 1);
+    j->color = static_cast<char>(1 - j->color);
+  }
+  t.PushRoot(j, -15000, 15000, 7);
+  Rules::At(j, 0)->ply = 2;
+  for (int k = 0; k < 300; ++k) j->AlphabetaStep(&j->frames, &t.table);
+  EXPECT_GE(j->frames.CountItems(), 2);
+  return j;
+}
+
+TEST_F(Rules, UnwindingFramesAndPathRestoresTheRootPosition) {
+  ChessJob* j = BusyJob(*this, 3, 5);
+  Orvane fresh;
+  fresh.SetupBoard(&comm, nullptr, nullptr, nullptr, kMiddle, "", hist);
+  while (!j->frames.Empty()) PopFrame(&comm, j, 0);
+  TakeBackPath(j);
+  EXPECT_EQ(j->posKey, fresh.posKey);
+  EXPECT_EQ(j->color, fresh.color);
+  EXPECT_EQ(j->castling, fresh.castling);
+  EXPECT_EQ(0, std::memcmp(j->boardArray, fresh.boardArray, sizeof fresh.boardArray));
+  EXPECT_EQ(j->searchHistCnt, 0);
+}
+
+TEST_F(Rules, AStopEndsOnlyTheJobOfItsSearchAndIsIgnoredOnceItIsGone) {
+  ChessJob* other = BusyJob(*this, 3, 4);  // same identifier, another search
+  BusyJob(*this, 3, 5);
+  EXPECT_EQ(StopWork(&comm, &jobs, 3, 6, 0), 0);
+  EXPECT_EQ(StopWork(&comm, &jobs, 4, 5, 0), 0);
+  ASSERT_EQ(StopWork(&comm, &jobs, 3, 5, 0), 1);
+  EXPECT_EQ(jobs.CountJobs(), 1);
+  EXPECT_EQ(jobs.SelectJob(), static_cast<Job*>(other));
+  EXPECT_EQ(StopWork(&comm, &jobs, 3, 5, 0), 0);
+  EXPECT_GE(other->frames.CountItems(), 2);
+}
+
+}  // namespace

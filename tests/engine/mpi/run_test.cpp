@@ -1,0 +1,241 @@
+// orvane-mpi under mpirun with 2, 3 and 4 participants (and once over TCP):
+// payloads arrive intact between processes, searches answer with legal
+// moves, the console commands reach the workers, and every way a run can
+// end leaves no process of it behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "mpi_run.h"
+#include "orvane.h"
+
+namespace {
+
+const char* kPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 20",
+};
+
+// True when text is a legal move of the position (any letter case).
+bool IsLegal(const std::string& fen, const std::string& text) {
+  static GameHistory hist[GAME_HIST_SIZE];
+  static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+  Orvane o;
+  if (!o.SetupBoard(nullptr, nullptr, nullptr, nullptr, fen.c_str(), "", hist)) return false;
+  int nq = 0, nt = 0;
+  o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
+  o.ExtractLegalMoves(quiet, tactical, o.color, &nq, &nt);
+  for (int i = 0; i < nq + nt; ++i) {
+    std::string m = Orvane::Move2Str(i < nt ? &tactical[i] : &quiet[i - nt]);
+    if (m.size() != text.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < m.size(); ++k)
+      same = same && std::tolower(static_cast<unsigned char>(m[k])) ==
+                         std::tolower(static_cast<unsigned char>(text[k]));
+    if (same) return true;
+  }
+  return false;
+}
+
+std::string BestMoveOf(const std::string& line) {
+  if (line.compare(0, 9, "bestmove ") != 0) return "";
+  std::string rest = line.substr(9);
+  return rest.substr(0, rest.find(' '));
+}
+
+// Searches fen and returns the best move's text ("" when none came).
+std::string Search(MpiRun& run, const std::string& fen, const std::string& go,
+                   std::vector<std::string>* seen = nullptr) {
+  run.P().Send("position fen " + fen);
+  run.P().Send(go);
+  std::string line;
+  if (!run.P().WaitFor("bestmove ", &line, 30000, seen)) return "";
+  return BestMoveOf(line);
+}
+
+void EndsCleanly(MpiRun& run) {
+  run.P().Send("quit");
+  EXPECT_EQ(run.P().Wait(15000), 0);
+  EXPECT_TRUE(run.AllGone()) << run.Alive() << " processes of the run left";
+}
+
+class Participants : public ::testing::TestWithParam<int> {};
+
+TEST_P(Participants, PayloadsArriveIntactBetweenProcesses) {
+  SKIP_WITHOUT_MPI();
+  MpiRun run(GetParam(), {}, MPI_ROUNDTRIP_EXE);
+  std::string all = run.P().ReadAll(30000);
+  EXPECT_EQ(run.P().Wait(15000), 0) << all;
+  for (int id = 0; id < GetParam(); ++id) {
+    std::string want = "participant " + std::to_string(id) + " of " +
+                       std::to_string(GetParam()) + ": " + std::to_string(3 * (GetParam() - 1)) +
+                       " intact, 0 damaged, 0 missing";
+    EXPECT_NE(all.find(want), std::string::npos) << all;
+  }
+  EXPECT_TRUE(run.AllGone());
+}
+
+TEST_P(Participants, SearchesAnswerWithLegalMovesAndTheRunEndsOnQuit) {
+  SKIP_WITHOUT_MPI();
+  MpiRun run(GetParam());
+  ASSERT_TRUE(run.Ready()) << "no readyok from " << GetParam() << " participants";
+  // Every worker takes part in the console test.
+  run.P().Send("TEST");
+  EXPECT_TRUE(run.P().WaitFor("All messages arrived.  Test finished!!!", nullptr, 20000));
+  for (const char* fen : kPositions) {
+    std::string move = Search(run, fen, "go depth 7");
+    EXPECT_TRUE(IsLegal(fen, move)) << fen << ": '" << move << "'";
+  }
+  // A second search of the same game position, clocks on.
+  std::string move = Search(run, kPositions[1], "go wtime 2000 btime 2000");
+  EXPECT_TRUE(IsLegal(kPositions[1], move)) << move;
+  EndsCleanly(run);
+}
+
+TEST_P(Participants, StopEndsADistributedSearchWithItsBestMove) {
+  SKIP_WITHOUT_MPI();
+  MpiRun run(GetParam());
+  ASSERT_TRUE(run.Ready());
+  for (int round = 0; round < 2; ++round) {
+    run.P().Send(std::string("position fen ") + kPositions[2]);
+    run.P().Send("go infinite");
+    ASSERT_TRUE(run.P().WaitFor("info score", nullptr, 20000));
+    usleep(300000);
+    run.P().Send("stop");
+    std::string line;
+    ASSERT_TRUE(run.P().WaitFor("bestmove ", &line, 10000));
+    EXPECT_TRUE(IsLegal(kPositions[2], BestMoveOf(line))) << line;
+    run.P().Send("isready");
+    ASSERT_TRUE(run.P().WaitFor("readyok", nullptr, 10000));
+  }
+  EndsCleanly(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mpi, Participants, ::testing::Values(2, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return std::to_string(i.param) + "ranks";
+                         });
+
+TEST(MpiRun, EveryIsreadyIsAnsweredOnceAllWorkersHave) {
+  SKIP_WITHOUT_MPI();
+  MpiRun run(3);
+  run.P().Send("uci");
+  for (int i = 0; i < 3; ++i) run.P().Send("isready");
+  run.P().Send("go depth 5");  // also waits for the workers' answers
+  std::vector<std::string> seen;
+  ASSERT_TRUE(run.P().WaitFor("bestmove", nullptr, 20000, &seen));
+  int ready = 0;
+  for (auto& l : seen) ready += l == "readyok";
+  EXPECT_EQ(ready, 3);
+  EndsCleanly(run);
+}
+
+TEST(MpiRun, NewAndPrintReachTheWorkers) {
+  SKIP_WITHOUT_MPI();
+  MpiRun run(3);
+  ASSERT_TRUE(run.Ready());
+  run.P().Send("NEW chessjob");
+  run.P().Send("PRINT position 2");
+  // Worker 2 prints the board of the one (empty) job it holds: 8 rows.
+  int rows = 0;
+  std::string line;
+  while (rows < 8 && run.P().ReadLine(line, 10000))
+    if (!line.empty() && line[0] == '|') ++rows;
+  EXPECT_EQ(rows, 8);
+  EndsCleanly(run);
+}
+
+TEST(MpiRun, QuitAndEndOfInputDuringASearchEndTheWholeRun) {
+  SKIP_WITHOUT_MPI();
+  for (bool eof : {false, true}) {
+    MpiRun run(4);
+    ASSERT_TRUE(run.Ready());
+    run.P().Send(std::string("position fen ") + kPositions[1]);
+    run.P().Send("go infinite");
+    ASSERT_TRUE(run.P().WaitFor("info score", nullptr, 20000));
+    if (eof)
+      run.P().CloseInput();
+    else
+      run.P().Send("quit");
+    EXPECT_EQ(run.P().Wait(15000), 0) << (eof ? "end of input" : "quit");
+    EXPECT_TRUE(run.AllGone()) << run.Alive() << " left after " << (eof ? "end of input" : "quit");
+  }
+}
+
+TEST(MpiRun, TheDeathOfAnyParticipantEndsTheRun) {
+  SKIP_WITHOUT_MPI();
+  for (int victim : {1, 0, -1}) {  // a worker, the master, mpirun itself
+    MpiRun run(3);
+    ASSERT_TRUE(run.Ready());
+    run.P().Send("go infinite");
+    ASSERT_TRUE(run.P().WaitFor("info score", nullptr, 20000));
+    std::vector<pid_t> ranks;
+    for (pid_t p : ProcessesIn(run.Dir().Path()))
+      if (p != run.P().Pid()) ranks.push_back(p);
+    ASSERT_EQ(ranks.size(), 3u);
+    std::sort(ranks.begin(), ranks.end());  // started in rank order
+    pid_t target = victim < 0 ? run.P().Pid() : ranks[size_t(victim)];
+    kill(target, SIGKILL);
+    EXPECT_TRUE(run.AllGone(15000)) << run.Alive() << " left after killing " << victim;
+  }
+}
+
+TEST(MpiRun, ForcedMatesScoreAsInOneProcess) {
+  SKIP_WITHOUT_MPI();
+  // A mate's distance does not depend on how the tree is shared out; other
+  // scores may: every participant has its own table, killers and history,
+  // so cut-offs, table hits and aspiration re-searches differ.
+  const char* mates[] = {
+      "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+      "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+      "6k1/8/6K1/8/8/8/8/R7 w - - 0 1",
+  };
+  Proc one({ORVANE_EXE});
+  MpiRun run(3);
+  ASSERT_TRUE(run.Ready());
+  one.Send("uci");
+  one.Send("isready");
+  ASSERT_TRUE(one.WaitFor("readyok"));
+  for (const char* fen : mates) {
+    std::vector<std::string> a, b;
+    one.Send(std::string("position fen ") + fen);
+    one.Send("go depth 6");
+    ASSERT_TRUE(one.WaitFor("bestmove", nullptr, 20000, &a));
+    Search(run, fen, "go depth 6", &b);
+    auto lastScore = [](const std::vector<std::string>& lines) {
+      std::string s;
+      for (auto& l : lines)
+        if (l.find(" depth 5 ") != std::string::npos && l.compare(0, 11, "info score ") == 0 &&
+            l.find(" time ") != std::string::npos)
+          s = l.substr(11, l.find(" depth ") - 11);
+      return s;
+    };
+    EXPECT_FALSE(lastScore(a).empty()) << fen;
+    EXPECT_EQ(lastScore(a), lastScore(b)) << fen;
+  }
+  one.Send("quit");
+  EndsCleanly(run);
+}
+
+TEST(MpiRun, ASearchOverTcpAnswersWithALegalMove) {
+  SKIP_WITHOUT_MPI();
+  MpiRun rt(3, {"--mca", "btl", "tcp,self"}, MPI_ROUNDTRIP_EXE);
+  std::string all = rt.P().ReadAll(30000);
+  EXPECT_EQ(rt.P().Wait(15000), 0) << all;
+  EXPECT_NE(all.find("participant 2 of 3: 6 intact, 0 damaged, 0 missing"), std::string::npos)
+      << all;
+
+  MpiRun run(3, {"--mca", "btl", "tcp,self"});
+  ASSERT_TRUE(run.Ready());
+  std::string move = Search(run, kPositions[2], "go depth 7");
+  EXPECT_TRUE(IsLegal(kPositions[2], move)) << move;
+  EndsCleanly(run);
+}
+
+}  // namespace

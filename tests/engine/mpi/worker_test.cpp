@@ -1,0 +1,184 @@
+// The chess worker in one process: it takes a root position and packages
+// as messages, searches them, and obeys stops; what it sends goes nowhere.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chessworker.h"
+#include "hash.h"
+#include "parsearch.h"
+
+namespace {
+
+using namespace ChessWorkerState;
+
+const char* kMiddle = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
+GameHistory hist[GAME_HIST_SIZE];
+char payload[RootLength(GAME_HIST_SIZE)];
+
+struct WorkerRole : ::testing::Test {
+  int argc = 1;
+  char name[8] = "orvane";
+  char* args[2] = {name, nullptr};
+  char** argv = args;
+  Communicator comm{&argc, &argv, 1 << 16, 108000, 108000};
+  ChessWorker worker;
+  Orvane root;
+
+  WorkerRole() {
+    root.SetupBoard(&comm, nullptr, nullptr, nullptr, kMiddle, "e1d2", hist);
+    root.searchId = 20;
+    root.stepThreshold = 3;
+    Deliver(ORACLE_MESSAGE, RootMessage(root));
+  }
+  ~WorkerRole() override {
+    while (Job* j = jobs.SelectJob()) {
+      ChessJob* c = static_cast<ChessJob*>(j);
+      c->ClearFrames();
+      DestroyJob(&jobs, c);
+    }
+  }
+
+  int RootMessage(const Orvane& o) {
+    static RootPosition p;
+    RootFromJob(o, o.gameHist, &p);
+    return EncodeRoot(p, payload);
+  }
+
+  void Deliver(int code, int length, int info1 = 0, int info2 = 0, char* data = payload) {
+    Communicator::Message m = {};
+    m.code = code;
+    m.length = length;
+    m.sender = 0;
+    m.receiver = 1;
+    m.info1 = info1;
+    m.info2 = info2;
+    m.data = length ? data : nullptr;
+    worker.UserMessage(&comm, &m);
+  }
+
+  // A package for the second legal move of the root position, given from
+  // a root frame that searches its first in the window (a, b).
+  WorkPackage Package(int workId, int searchId, short a = -50, short b = 50) {
+    static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+    int nq = 0, nt = 0;
+    Orvane o;
+    o.SetupBoard(&comm, nullptr, nullptr, nullptr, kMiddle, "e1d2", hist);
+    o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
+    o.ExtractLegalMoves(quiet, tactical, o.color, &nq, &nt);
+    WorkPackage w = {};
+    w.workId = workId;
+    w.searchId = searchId;
+    w.ply = 0;
+    w.depth = 5;
+    w.alpha = a;
+    w.beta = b;
+    w.curAlpha = a;
+    w.curBound = static_cast<short>(a + 1);
+    w.best = -15000;
+    w.state = ST_CHILD;
+    w.pathLenMinus1 = 0;
+    w.moveIndex = 1;
+    w.nodeType = 1;
+    w.frameHandle = 99;
+    w.path[0] = nt > 1 ? tactical[1] : quiet[1 - nt];
+    return w;
+  }
+
+  void Give(const WorkPackage& w) {
+    static char buf[WorkLength(kMaxPath)];
+    int n = EncodeWork(w, buf);
+    Deliver(WORK_MESSAGE, n, 0, 0, buf);
+  }
+};
+
+TEST_F(WorkerRole, TakesTheRootPositionAndPlaysAPackageOnTopOfIt) {
+  EXPECT_EQ(hyd.posKey, root.posKey);
+  EXPECT_EQ(hyd.gameHistCnt, 1);
+  EXPECT_EQ(hyd.searchId, 20);
+  ASSERT_NE(H, nullptr);
+  WorkPackage w = Package(7, 20);
+  Give(w);
+  ASSERT_EQ(jobs.CountJobs(), 1);
+  ChessJob* j = static_cast<ChessJob*>(jobs.SelectJob());
+  EXPECT_EQ(j->workId, 7);
+  EXPECT_EQ(j->searchHistCnt, 1);
+  EXPECT_EQ(j->searchHist[0].key, static_cast<long long>(root.posKey));
+  EXPECT_EQ(j->color, 1 - root.color);
+  ASSERT_EQ(j->frames.CountItems(), 1);
+  LocalVariables* f = j->frames.GetLstStEl();
+  EXPECT_EQ(f->ply, 1);
+  EXPECT_EQ(f->depth, 4);
+  // The giver's scout window, seen from the other side.
+  EXPECT_EQ(f->alpha, -(w.curAlpha + 1));
+  EXPECT_EQ(f->beta, -w.curAlpha);
+  EXPECT_EQ(f->nodeType, 2);
+
+  // Searched to the end and reported: the job is gone, the template intact.
+  for (int k = 0; k < 100000 && jobs.CountJobs(); ++k) worker.DoStep(&comm);
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  EXPECT_EQ(hyd.posKey, root.posKey);
+}
+
+TEST_F(WorkerRole, AStopForAJobThatHasReportedIsIgnored) {
+  Give(Package(3, 20));
+  for (int k = 0; k < 100000 && jobs.CountJobs(); ++k) worker.DoStep(&comm);
+  ASSERT_EQ(jobs.CountJobs(), 0);
+  Deliver(STOP_MESSAGE, 0, 3, 20);
+  EXPECT_EQ(jobs.CountJobs(), 0);
+
+  Give(Package(4, 21));
+  worker.DoStep(&comm);
+  ASSERT_EQ(jobs.CountJobs(), 1);
+  Deliver(STOP_MESSAGE, 0, 4, 20);  // the right package, another search
+  EXPECT_EQ(jobs.CountJobs(), 1);
+  Deliver(STOP_MESSAGE, 0, 4, 21);
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  EXPECT_EQ(hyd.searchId, 21);  // raised by the newer package
+}
+
+TEST_F(WorkerRole, StaleAndUnplayablePackagesMakeNoJob) {
+  Give(Package(5, 19));  // an older search's
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  WorkPackage w = Package(6, 20);
+  w.path[0] = Move_t{0x00, 0x77, 0};  // no such move here
+  Give(w);
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  w = Package(6, 20);
+  w.pathLenMinus1 = 3;  // a path longer than the giver's ply allows
+  w.path[1] = w.path[2] = w.path[3] = Move_t{NULL_MOVE, 0, 0};
+  Give(w);
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  EXPECT_EQ(hyd.posKey, root.posKey);
+}
+
+TEST_F(WorkerRole, ARefusedRootPositionIsNotSearchedFrom) {
+  RootPosition p;
+  RootFromJob(root, root.gameHist, &p);
+  p.posKey ^= 1;  // board and key disagree
+  Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
+  Give(Package(9, 20));
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  Deliver(ORACLE_MESSAGE, RootMessage(root));
+  Give(Package(9, 20));
+  EXPECT_EQ(jobs.CountJobs(), 1);
+}
+
+TEST_F(WorkerRole, RefusedRequestsDoubleThePauseUpToItsBound) {
+  waitim = 1;
+  std::vector<int> seen;
+  for (int k = 0; k < 16; ++k) {
+    request_on_tour = 1;
+    Deliver(NO_WORK_MESSAGE, 0);
+    EXPECT_EQ(request_on_tour, 0);
+    EXPECT_EQ(waitcnt, 1);
+    seen.push_back(waitim);
+  }
+  std::vector<int> want = {2,    4,    8,    16,   32,    64,    128,   256,
+                           512,  1024, 2048, 4096, 8192, 10001, 10001, 10001};
+  EXPECT_EQ(seen, want);
+  Give(Package(1, 20));  // work sets it back
+  EXPECT_EQ(waitim, 1);
+}
+
+}  // namespace
