@@ -12,6 +12,7 @@
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "core/engine.h"
+#include "core/option.h"
 #include "core/uci.h"
 #include "core/util.h"
 
@@ -174,8 +175,23 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
   memset(&latest, 0, sizeof latest);
   bool stop_sent = false;
   char line[IO_LINE_SIZE];
+  // An engine that overruns its time limit gets "stop", and then one more
+  // EngineTimeout for its answer.
+  double grace = option_get_double("EngineTimeout");
+  if (!(grace > 0)) grace = 10;
+  double deadline = now_real() + settings.max_time + grace;
   for (;;) {
-    engine_read_line(c->engine, line, sizeof line);
+    double left = deadline - now_real();
+    if (left <= 0 || !engine_read_line_timed(c->engine, line, sizeof line, left)) {
+      if (stop_sent) {
+        c->engine->unresponsive = true;
+        fatal_error("epd_test(): the engine sent no \"bestmove\" in time\n");
+      }
+      engine_write(c->engine, "stop");
+      stop_sent = true;
+      deadline = now_real() + grace;
+      continue;
+    }
     int event = uci_read_line(c, line);
     if (event & EVENT_MOVE) break;
     if (event & EVENT_PV) {

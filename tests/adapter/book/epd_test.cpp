@@ -91,9 +91,9 @@ struct EpdRun {
   ToolRun run;
   std::string log;
 
-  void Ini(const std::string& command) {
+  void Ini(const std::string& command, const std::string& more = "") {
     WriteFile(dir.File("t.ini"), "[Adapter]\nEngineCommand = " + command + "\nEngineDir = " + dir.Path() +
-                                     "\nLog = true\nLogFile = " + dir.File("t.log") + "\n[Engine]\n");
+                                     "\nLog = true\nLogFile = " + dir.File("t.log") + "\n" + more + "[Engine]\n");
   }
   void Go(int n, const std::string& go, const std::string& stop) {
     WriteFile(dir.File("go" + std::to_string(n) + ".txt"), go);
@@ -237,6 +237,17 @@ TEST(EpdRunFake, FinishedPositionsAndNullAnswersAreUnsolvedAndTheRunGoesOn) {
   for (size_t at = e.log.find("> ENGINE position"); at != std::string::npos; at = e.log.find("> ENGINE position", at + 1))
     positions++;
   EXPECT_EQ(positions, 2) << e.log;
+}
+
+TEST(EpdRunFake, AnEngineThatNeverAnswersEndsTheRunWithAMessage) {
+  EpdRun e;
+  WriteFile(e.dir.File("deaf.sh"),
+            "while read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; quit) exit 0;; esac; done\n");
+  e.Ini("/bin/sh deaf.sh", "EngineTimeout = 1\n");
+  e.Run(kStartEpd, {"-max-time", "1"});
+  EXPECT_EQ(e.run.status, 1) << e.run.out;
+  EXPECT_NE(e.run.out.find("epd_test(): the engine sent no \"bestmove\" in time"), std::string::npos) << e.run.out;
+  EXPECT_NE(e.log.find("> ENGINE stop"), std::string::npos) << e.log;
 }
 
 TEST(EpdRunFake, BadArguments) {
