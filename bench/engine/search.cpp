@@ -1,7 +1,10 @@
 // Search speed: orvane's "bench" (about 20 positions to a fixed depth, every
 // node of the step-wise and the recursive search counted), then Stockfish on
-// one thread on the same positions, and the ratio of the node rates.
-//   bench_search [orvane-depth [stockfish-depth]]
+// one thread on the same positions, and the ratio of the node rates. Given
+// a second orvane (an earlier build), both are run in turn, three rounds,
+// and their node counts and best rates compared: the same count means the
+// same trees.
+//   bench_search [orvane-depth [stockfish-depth [orvane [earlier-orvane]]]]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,41 +20,68 @@ long long NumberAfter(const std::string& line, const std::string& key) {
   return std::atoll(line.c_str() + p + key.size());
 }
 
-}  // namespace
+struct BenchRun {
+  long long nodes = -1, ms = -1;
+  std::vector<std::string> fens;
+  double Nps() const { return ms > 0 ? nodes * 1000.0 / ms : 0; }
+};
 
-int main(int argc, char** argv) {
-  int depth = argc > 1 ? std::atoi(argv[1]) : 7;
-  int sfDepth = argc > 2 ? std::atoi(argv[2]) : 14;
-
-  Proc orvane({ORVANE_EXE});
+BenchRun RunBench(const std::string& exe, int depth) {
+  BenchRun r;
+  Proc orvane({exe});
   orvane.Send("uci");
   orvane.Send("isready");
-  if (!orvane.WaitFor("readyok", nullptr, 30000)) {
-    std::fprintf(stderr, "orvane does not answer\n");
-    return 1;
-  }
+  if (!orvane.WaitFor("readyok", nullptr, 30000)) return r;
   orvane.Send("bench " + std::to_string(depth));
-  std::vector<std::string> fens;
-  long long nodes = -1, ms = -1;
   std::string line;
   while (orvane.ReadLine(line, 600000)) {
     const std::string tag = "info string bench position ";
     if (line.compare(0, tag.size(), tag) == 0) {
       size_t f = line.find(" fen ");
-      if (f != std::string::npos) fens.push_back(line.substr(f + 5));
+      if (f != std::string::npos) r.fens.push_back(line.substr(f + 5));
     }
-    if (line.compare(0, 15, "Total time (ms)") == 0) ms = NumberAfter(line, ": ");
-    if (line.compare(0, 14, "Nodes searched") == 0) nodes = NumberAfter(line, ": ");
+    if (line.compare(0, 15, "Total time (ms)") == 0) r.ms = NumberAfter(line, ": ");
+    if (line.compare(0, 14, "Nodes searched") == 0) r.nodes = NumberAfter(line, ": ");
     if (line.compare(0, 12, "Nodes/second") == 0) break;
   }
   orvane.Send("quit");
-  if (nodes < 0 || ms < 0 || fens.empty()) {
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int depth = argc > 1 ? std::atoi(argv[1]) : 7;
+  int sfDepth = argc > 2 ? std::atoi(argv[2]) : 14;
+  std::string exe = argc > 3 ? argv[3] : ORVANE_EXE;
+  std::string earlier = argc > 4 ? argv[4] : "";
+
+  BenchRun run = RunBench(exe, depth);
+  if (run.nodes < 0 || run.ms < 0 || run.fens.empty()) {
     std::fprintf(stderr, "no bench result from orvane\n");
     return 1;
   }
-  double nps = ms > 0 ? nodes * 1000.0 / ms : 0;
+  std::vector<std::string> fens = run.fens;
+  double nps = run.Nps();
   std::printf("orvane    : %zu positions, depth %d: %lld nodes in %lld ms = %.0f nps\n",
-              fens.size(), depth, nodes, ms, nps);
+              fens.size(), depth, run.nodes, run.ms, nps);
+  if (!earlier.empty()) {
+    // Alternate the two builds so that a busy machine hurts both alike.
+    double best = nps, bestEarlier = 0;
+    long long earlierNodes = -1;
+    for (int round = 0; round < 3; ++round) {
+      BenchRun e = RunBench(earlier, depth);
+      earlierNodes = e.nodes;
+      if (e.Nps() > bestEarlier) bestEarlier = e.Nps();
+      if (round < 2) {
+        BenchRun o = RunBench(exe, depth);
+        if (o.Nps() > best) best = o.Nps();
+      }
+    }
+    std::printf("earlier   : %lld nodes (%s), best of 3: %.0f nps against %.0f nps = %.3f\n",
+                earlierNodes, earlierNodes == run.nodes ? "the same trees" : "other trees",
+                bestEarlier, best, bestEarlier > 0 ? best / bestEarlier : 0);
+  }
 
   if (std::string(STOCKFISH_EXE).empty()) {
     std::printf("stockfish : not available, no ratio\n");
@@ -67,6 +97,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   long long sfNodes = 0, sfMs = 0;
+  std::string line;
   for (const std::string& fen : fens) {
     sf.Send("ucinewgame");
     sf.Send("position fen " + fen);

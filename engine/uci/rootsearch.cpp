@@ -1,7 +1,5 @@
 // Root search control: iterative deepening with aspiration windows, the
 // search output, the stop path and the best-move line.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -94,7 +92,10 @@ int ChessMaster::LimitReached() {
 
 int ChessMaster::Interrupted(Communicator* comm) {
   if (!HoldsForStop() && LimitReached()) return 1;
-  if (!PollConsole()) return 0;
+  // A line is unwound for once: if it is still held later, the caller is
+  // not the loop (the bench) and the search just goes on.
+  int fresh = !line_held;
+  if (!PollConsole() || !fresh) return 0;
   // What only sets a flag or answers is done at once, so the subtree goes
   // on; any other command is left for the loop, and the subtree is searched
   // again afterwards.
