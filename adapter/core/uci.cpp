@@ -184,7 +184,9 @@ static int parse_bestmove(uci_client *client, const char *args) {
   // A missing, null or unreadable move is still this search's answer: it
   // comes back as no move, and the caller decides what to tell the user.
   if (!parser_get_string(&p, arg, sizeof arg)) arg[0] = '\0';
-  snprintf(client->bestmove_text, sizeof client->bestmove_text, "%s", arg);
+  size_t kept = strnlen(arg, sizeof client->bestmove_text - 1);  // a longer text is cut
+  memcpy(client->bestmove_text, arg, kept);
+  client->bestmove_text[kept] = '\0';
   uint16_t move = move_from_can(arg, &client->board);
   client->bestmove = move;
   client->ponder = 0;
