@@ -256,7 +256,6 @@ class Orvane {
   void PerftDivide(int depth);  // per root move, then "Nodes searched: N"
 };
 
-class Merrow : public Orvane {};
 
 // Piece code -> type (0 empty, 1..12).
 extern const unsigned char (&StaticPieceIndex)[2049];
@@ -289,3 +288,6 @@ struct MStabEntry {
   int score;
 };
 extern MStabEntry MStab[1024];
+
+// The class the search jobs are made of (Orvane -> Merrow -> ChessJob).
+#include "merrow.h"

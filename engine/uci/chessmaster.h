@@ -21,6 +21,13 @@ class ChessMaster : public Master {
   // Chess messages from the workers.
   void UserMessage(Communicator* comm, Communicator::Message* m) override;
   int Busy() override;
+  // Time hooks: the Full style spends its own clock (timebudget.cpp).
+  void SetResponseTime(int legal_moves, int move_number, int forced, int moves_to_go, int clock,
+                       int increment, int moves_to_go2) override;
+  int StartFurtherIteration(int legal_moves, int depth, int one, int score_lo, int score_hi,
+                            int has_pv, long long nodes, long long first_move_nodes) override;
+  void AddExtrTime(int a, int b) override;
+  int TimeOut() override;
 
   // Cancels remote work of a frame that is being popped; with a single
   // participant no move is ever held elsewhere, so nothing is sent.
@@ -78,6 +85,7 @@ class ChessMaster : public Master {
   void CmdNew(Communicator* comm, char* rest);
   void CmdPrint(Communicator* comm, char* rest);
   void CmdBench(Communicator* comm, char* rest);
+  void CmdSetOption(char* rest);
   void ReleaseJob(ChessJob* job);
 };
 
@@ -123,6 +131,9 @@ void ExpectReadyAnswers(Communicator* comm);
 void ReadyAnswer(Communicator* comm, int sender);
 void SendRootPosition(Communicator* comm);
 void OracleAnswer(int searchId);
+
+// The option line of the "uci" answer (options.cpp).
+extern const char* const kStyleOptionLine;
 
 // Sends a message without payload.
 void SendCode(Communicator* comm, int code, int receiver, int info1 = 0, int info2 = 0);

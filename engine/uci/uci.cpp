@@ -140,6 +140,7 @@ int ChessMaster::UserCommando(Communicator* comm, char* line) {
     UCI_mode = 1;
     Say("id author Krennavor\n");
     Say("id name Orvane 1.05 rev.1b (Merrow alpha)\n");
+    Say(kStyleOptionLine);
     Say("uciok\n");
   } else if (std::strcmp(tok, "NEW") == 0) {
     CmdNew(comm, rest);
@@ -150,6 +151,8 @@ int ChessMaster::UserCommando(Communicator* comm, char* line) {
     CmdPrint(comm, rest);
   } else if (std::strcmp(tok, "bench") == 0) {
     CmdBench(comm, rest);
+  } else if (std::strcmp(tok, "setoption") == 0) {
+    CmdSetOption(rest);
   }
   return 0;
 }

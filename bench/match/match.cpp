@@ -1,0 +1,382 @@
+// Match benchmark: orvane's two styles against Debian's fairymax and
+// stockfish (at a reduced "Skill Level") and against each other.  Every
+// UCI engine plays through tramont, our own bridge; this driver is the
+// XBoard interface for both sides, keeps the clocks and judges every move
+// and the end of the game with tramont's chess rules.  Games run in
+// parallel, one child process each; every random opening is played twice
+// with colours swapped.
+//   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC]
+//   pairings: full-fairymax full-sf alpha-fairymax alpha-sf full-alpha
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "chess/fen.h"
+#include "chess/game.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
+#include "core/option.h"
+#include "proc.h"
+
+#ifndef FAIRYMAX_EXE
+#define FAIRYMAX_EXE ""
+#endif
+
+namespace {
+
+const int kSkillLevel = 3;
+const int kOpeningPlies = 4;
+const int kMaxPlies = 600;  // then a draw
+
+struct Side {
+  std::string name;
+  std::string engine;  // UCI engine behind tramont; empty: fairymax direct
+  std::vector<std::string> options;  // [Engine] lines
+};
+
+Side MakeSide(const std::string& who) {
+  if (who == "full") return {"orvane-Full", ORVANE_EXE, {"Style = Full"}};
+  if (who == "alpha") return {"orvane-Alpha", ORVANE_EXE, {"Style = Alpha"}};
+  if (who == "sf")
+    return {"stockfish-skill" + std::to_string(kSkillLevel), STOCKFISH_EXE,
+            {"Skill Level = " + std::to_string(kSkillLevel), "Threads = 1", "Hash = 16"}};
+  return {"fairymax", "", {}};
+}
+
+struct TimeControl {
+  double base = 10.0, inc = 0.1;  // seconds
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// One engine as the XBoard side of the driver.
+class Player {
+ public:
+  Player(const Side& s, const std::string& dir) : side_(s) {
+    mkdir(dir.c_str(), 0700);
+    if (s.engine.empty()) {
+      proc_.reset(new Proc({FAIRYMAX_EXE}, dir));
+    } else {
+      std::string ini = "[Tramont]\nEngineDir = " + dir + "\nEngineCommand = " + s.engine +
+                        "\nLog = false\nBook = false\nResign = true\nResignMoves = 3\n"
+                        "ResignScore = 600\nUCIVersion = 2\n[Engine]\n";
+      for (const std::string& o : s.options) ini += o + "\n";
+      WriteText(dir + "/tramont.ini", ini);
+      proc_.reset(new Proc({TRAMONT_EXE, dir + "/tramont.ini"}, dir));
+    }
+  }
+  ~Player() {
+    Send("quit");
+    proc_->CloseInput();
+    proc_->Wait(2000);
+  }
+
+  bool Start(const TimeControl& tc) {
+    Send("xboard");
+    Send("protover 2");
+    std::string line;
+    long long deadline = Proc::NowMs() + 20000;
+    while (Proc::NowMs() < deadline && proc_->ReadLine(line, 1000)) {
+      if (line.find("usermove=1") != std::string::npos) usermove_ = true;
+      if (line.find("done=1") != std::string::npos) break;
+    }
+    char level[64];
+    int secs = static_cast<int>(tc.base + 0.5);
+    std::snprintf(level, sizeof level, "level 0 %d:%02d %g", secs / 60, secs % 60, tc.inc);
+    Send("new");
+    Send("easy");
+    Send(level);
+    Send("force");
+    return proc_->Running();
+  }
+
+  void Send(const std::string& l) { proc_->Send(l); }
+  void Move(const std::string& m) { Send(usermove_ ? "usermove " + m : m); }
+  void Clocks(long long ownMs, long long oppMs) {
+    Send("time " + std::to_string(ownMs > 0 ? ownMs / 10 : 0));
+    Send("otim " + std::to_string(oppMs > 0 ? oppMs / 10 : 0));
+  }
+  // Next "move", or a resignation/claim ("resign", "1-0", ...); empty on
+  // time-out or end of output.
+  std::string Answer(int timeoutMs, std::string* kind) {
+    std::string line;
+    long long deadline = Proc::NowMs() + timeoutMs;
+    for (;;) {
+      long long left = deadline - Proc::NowMs();
+      if (left <= 0 || !proc_->ReadLine(line, static_cast<int>(left))) return "";
+      if (line.compare(0, 5, "move ") == 0) {
+        *kind = "move";
+        return line.substr(5);
+      }
+      if (line == "resign" || line.compare(0, 4, "1-0 ") == 0 || line.compare(0, 4, "0-1 ") == 0 ||
+          line.compare(0, 8, "1/2-1/2 ") == 0) {
+        *kind = "claim";
+        return line;
+      }
+      if (line.compare(0, 12, "Illegal move") == 0) {
+        *kind = "refused";
+        return line;
+      }
+    }
+  }
+  bool playing = false;
+
+ private:
+  Side side_;
+  std::unique_ptr<Proc> proc_;
+  bool usermove_ = false;
+};
+
+struct Outcome {
+  int score;  // for white: 2 win, 1 draw, 0 loss
+  std::string reason;
+  int plies;
+};
+
+// Plays one game; white is player 0.
+Outcome PlayGame(const Side& white, const Side& black, const std::vector<int>& opening,
+                 const TimeControl& tc, const std::string& dir) {
+  chess_game game;
+  game_init(&game, start_fen);
+  mkdir(dir.c_str(), 0700);
+  Player p0(white, dir + "/w"), p1(black, dir + "/b");
+  Player* p[2] = {&p0, &p1};
+  if (!p0.Start(tc) || !p1.Start(tc)) return {1, "engine did not start", 0};
+  char text[16];
+  for (int m : opening) {
+    move_to_can(m, &game.current, text, sizeof text);
+    p0.Move(text);
+    p1.Move(text);
+    game_add_move(&game, m);
+  }
+  long long clock[2];
+  clock[0] = clock[1] = static_cast<long long>(tc.base * 1000);
+  const long long inc = static_cast<long long>(tc.inc * 1000 + 0.5);
+  std::string last;
+  for (;;) {
+    const int who = game.current.turn == WHITE ? 0 : 1;
+    Player& me = *p[who];
+    me.Clocks(clock[who], clock[1 - who]);
+    if (!last.empty()) me.Move(last);
+    if (!me.playing) {
+      me.Send("go");
+      me.playing = true;
+    }
+    long long t0 = Proc::NowMs();
+    std::string kind;
+    std::string answer = me.Answer(static_cast<int>(clock[who]) + 3000, &kind);
+    long long used = Proc::NowMs() - t0;
+    clock[who] -= used;
+    const int lose = who == 0 ? 0 : 2;
+    if (answer.empty() || clock[who] < 0) return {lose, "time", game.pos};
+    if (kind == "claim") {
+      if (answer == "resign") return {lose, "resigns", game.pos};
+      // A claim counts only when the rules agree.
+      int st = game_compute_status(&game);
+      if (st == STATUS_NONE) return {lose, "false claim: " + answer, game.pos};
+    } else if (kind == "refused") {
+      return {1, "move refused: " + answer, game.pos};
+    } else {
+      int move = move_from_can(answer.c_str(), &game.current);
+      if (move == 0) move = move_from_san(answer.c_str(), &game.current);
+      if (move == 0 || !move_is_legal(move, &game.current))
+        return {lose, "illegal move " + answer, game.pos};
+      move_to_can(move, &game.current, text, sizeof text);
+      last = text;
+      game_add_move(&game, move);
+      clock[who] += inc;
+    }
+    int st = game_compute_status(&game);
+    switch (st) {
+      case STATUS_WHITE_WINS: return {2, "mate", game.pos};
+      case STATUS_BLACK_WINS: return {0, "mate", game.pos};
+      case STATUS_STALEMATE: return {1, "stalemate", game.pos};
+      case STATUS_MATERIAL: return {1, "material", game.pos};
+      case STATUS_FIFTY: return {1, "fifty moves", game.pos};
+      case STATUS_REPETITION: return {1, "repetition", game.pos};
+      default: break;
+    }
+    if (game.pos >= kMaxPlies) return {1, "too long", game.pos};
+  }
+}
+
+// Random legal openings; deterministic for a seed.
+std::vector<int> RandomOpening(unsigned seed) {
+  std::srand(seed);
+  chess_game game;
+  game_init(&game, start_fen);
+  std::vector<int> line;
+  for (int i = 0; i < kOpeningPlies; ++i) {
+    move_list list;
+    gen_legal_moves(&list, &game.current);
+    if (list_size(&list) == 0) break;
+    int m = list_move(&list, std::rand() % list_size(&list));
+    line.push_back(m);
+    game_add_move(&game, m);
+  }
+  return line;
+}
+
+struct Tally {
+  int w = 0, d = 0, l = 0;
+  void Add(int score) { (score == 2 ? w : score == 1 ? d : l)++; }
+  int N() const { return w + d + l; }
+};
+
+double Elo(double s) {
+  if (s <= 0) return -999;
+  if (s >= 1) return 999;
+  return -400.0 * std::log10(1.0 / s - 1.0);
+}
+
+void Report(const std::string& a, const std::string& b, const Tally& t,
+            const std::map<std::string, int>& reasons) {
+  const int n = t.N();
+  if (n == 0) return;
+  const double s = (t.w + 0.5 * t.d) / n;
+  const double var =
+      (t.w * (1 - s) * (1 - s) + t.d * (0.5 - s) * (0.5 - s) + t.l * s * s) / n;
+  const double se = std::sqrt(var / n);
+  const double lo = Elo(s - 1.96 * se), hi = Elo(s + 1.96 * se);
+  std::printf("%-14s vs %-18s: %3d games  +%d =%d -%d  score %5.1f%%  Elo %+6.0f  (95%%: %+.0f .. %+.0f, +-%.0f)\n",
+              a.c_str(), b.c_str(), n, t.w, t.d, t.l, 100 * s, Elo(s), lo, hi, (hi - lo) / 2);
+  std::printf("   endings:");
+  for (const auto& r : reasons) std::printf(" %s %d;", r.first.c_str(), r.second);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+struct Job {
+  std::string a, b;  // a is the orvane side whose score is counted
+  int index;         // game number within the pairing
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int games = 100, parallel = 8;
+  TimeControl tc;
+  std::vector<std::string> pairings;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int numbers = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-tc" && i + 1 < args.size()) {
+      std::sscanf(args[++i].c_str(), "%lf+%lf", &tc.base, &tc.inc);
+    } else if (std::isdigit(static_cast<unsigned char>(args[i][0]))) {
+      (numbers++ == 0 ? games : parallel) = std::atoi(args[i].c_str());
+    } else {
+      pairings.push_back(args[i]);
+    }
+  }
+  if (pairings.empty()) pairings = {"full-fairymax", "full-sf", "full-alpha", "alpha-fairymax", "alpha-sf"};
+  if (std::string(FAIRYMAX_EXE).empty() || std::string(STOCKFISH_EXE).empty())
+    std::printf("note: fairymax or stockfish missing; pairings with them are skipped\n");
+  chess_init();
+  option_init();  // the notation reads the Chess960 option
+  char tmpl[] = "/tmp/orvane_match.XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string root = tmpl;
+
+  std::vector<Job> jobs;
+  for (const std::string& p : pairings) {
+    size_t dash = p.find('-');
+    if (dash == std::string::npos) continue;
+    Job j{p.substr(0, dash), p.substr(dash + 1), 0};
+    if ((j.b == "fairymax" && std::string(FAIRYMAX_EXE).empty()) ||
+        (j.b == "sf" && std::string(STOCKFISH_EXE).empty()))
+      continue;
+    for (int g = 0; g < games; ++g) {
+      j.index = g;
+      jobs.push_back(j);
+    }
+  }
+  std::printf("%zu games at %g s + %g s, %d in parallel\n", jobs.size(), tc.base, tc.inc, parallel);
+  std::fflush(stdout);
+
+  if (std::getenv("MATCH_INLINE") && !jobs.empty()) {
+    // One game in this process, for a debugger.
+    Outcome o = PlayGame(MakeSide(jobs[0].a), MakeSide(jobs[0].b), RandomOpening(1000), tc,
+                         root + "/g0");
+    std::printf("%d %d %s\n", o.score, o.plies, o.reason.c_str());
+    return 0;
+  }
+  std::map<std::string, Tally> tally;
+  std::map<std::string, std::map<std::string, int>> reasons;
+  std::map<pid_t, size_t> running;
+  std::map<pid_t, int> pipes;
+  size_t next = 0;
+  while (next < jobs.size() || !running.empty()) {
+    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+      int fd[2];
+      if (pipe(fd) != 0) return 1;
+      const Job& j = jobs[next];
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(fd[0]);
+        // Opening k is played twice, with the colours swapped.
+        std::vector<int> opening = RandomOpening(1000 + j.index / 2);
+        bool aWhite = j.index % 2 == 0;
+        Side a = MakeSide(j.a), b = MakeSide(j.b);
+        std::string dir = root + "/g" + std::to_string(next);
+        Outcome o = aWhite ? PlayGame(a, b, opening, tc, dir) : PlayGame(b, a, opening, tc, dir);
+        int forA = aWhite ? o.score : 2 - o.score;
+        char buf[256];
+        int n = std::snprintf(buf, sizeof buf, "%d %d %s", forA, o.plies, o.reason.c_str());
+        if (write(fd[1], buf, n) < 0) _exit(1);
+        _exit(0);
+      }
+      close(fd[1]);
+      running[pid] = next;
+      pipes[pid] = fd[0];
+      ++next;
+    }
+    int st = 0;
+    pid_t done = wait(&st);
+    if (done < 0) break;
+    auto it = running.find(done);
+    if (it == running.end()) continue;
+    const Job& j = jobs[it->second];
+    char buf[256] = {0};
+    ssize_t n = read(pipes[done], buf, sizeof buf - 1);
+    close(pipes[done]);
+    pipes.erase(done);
+    running.erase(it);
+    const std::string key = j.a + "-" + j.b;
+    int score = 1, plies = 0;
+    char reason[200] = "no result";
+    if (n > 0)
+      std::sscanf(buf, "%d %d %199[^\n]", &score, &plies, reason);
+    else
+      std::snprintf(reason, sizeof reason, "driver ended with status %d", st);
+    tally[key].Add(score);
+    reasons[key][reason]++;
+    std::fprintf(stderr, "%s game %d (%s white): %s after %d plies, %s\n", key.c_str(), j.index,
+                 j.index % 2 == 0 ? j.a.c_str() : j.b.c_str(),
+                 score == 2 ? "win" : score == 1 ? "draw" : "loss", plies, reason);
+  }
+  std::printf("\nresults for the first side (orvane), %g s + %g s:\n", tc.base, tc.inc);
+  for (const auto& t : tally) {
+    size_t dash = t.first.find('-');
+    Report(MakeSide(t.first.substr(0, dash)).name, MakeSide(t.first.substr(dash + 1)).name,
+           t.second, reasons[t.first]);
+  }
+  std::string cmd = "rm -rf " + root;
+  if (std::system(cmd.c_str()) != 0) return 1;
+  return 0;
+}

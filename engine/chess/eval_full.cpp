@@ -1,0 +1,363 @@
+// The Full style's evaluation: the material balance plus piece placement
+// by game phase, pawn structure, mobility, rooks on files, king safety and
+// the knowledge of the basic endings.  Everything is summed White minus
+// Black, so a position and its colour mirror score alike for the mover.
+#include <cstdlib>
+
+#include "eval_tables.h"
+#include "merrow.h"
+
+namespace {
+
+using namespace eval_tables;
+
+const int kTempo = 10;
+const int kLazyMargin = 260;
+const int kLimit = 6000;  // well inside the mate values
+
+const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
+const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // rook four, then bishop four
+
+inline int Row(int sq) { return sq >> 4; }
+inline int File(int sq) { return sq & 7; }
+// Rank counted from the side's own first rank (0 .. 7).
+inline int RelRank(int sq, int white) { return white ? 7 - Row(sq) : Row(sq); }
+
+struct Terms {
+  int mg = 0, eg = 0;
+  void Add(int sign, int m, int e) {
+    mg += sign * m;
+    eg += sign * e;
+  }
+};
+
+// What the pawn pass learns per side (index 1 White, 0 Black) and file.
+struct PawnFiles {
+  int cnt[2][8];
+  int minRow[2][8];  // 8 when the file has no pawn of that side
+  int maxRow[2][8];  // -1 when the file has no pawn of that side
+};
+
+class Evaluator {
+ public:
+  Evaluator(const Orvane& o) : o_(o), b_(o.board) {
+    king_[1] = o.pieceList[6][0];
+    king_[0] = o.pieceList[12][0];
+  }
+
+  int Phase() const {
+    const signed char* c = o_.pieceCnt;
+    int p = c[2] + c[8] + c[3] + c[9] + 2 * (c[4] + c[10]) + 4 * (c[5] + c[11]);
+    return p > kPhaseMax ? kPhaseMax : p;
+  }
+
+  void Placement(Terms& t) const {
+    for (int type = 1; type <= 6; ++type)
+      for (int side = 1; side >= 0; --side) {
+        const int pt = side ? type : type + 6;
+        const int sign = side ? 1 : -1;
+        for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+          const int k = TableIndex(o_.pieceList[pt][i], side);
+          t.Add(sign, kPstMg[type][k], kPstEg[type][k]);
+        }
+      }
+    if (o_.pieceCnt[3] >= 2) t.Add(1, kBishopPairMg, kBishopPairEg);
+    if (o_.pieceCnt[9] >= 2) t.Add(-1, kBishopPairMg, kBishopPairEg);
+  }
+
+  void Pawns(Terms& t, char toMove) {
+    for (int s = 0; s < 2; ++s)
+      for (int f = 0; f < 8; ++f) {
+        pf_.cnt[s][f] = 0;
+        pf_.minRow[s][f] = 8;
+        pf_.maxRow[s][f] = -1;
+      }
+    for (int side = 1; side >= 0; --side) {
+      const int pt = side ? 1 : 7;
+      for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+        const int sq = o_.pieceList[pt][i], f = File(sq), r = Row(sq);
+        ++pf_.cnt[side][f];
+        if (r < pf_.minRow[side][f]) pf_.minRow[side][f] = r;
+        if (r > pf_.maxRow[side][f]) pf_.maxRow[side][f] = r;
+      }
+    }
+    for (int side = 1; side >= 0; --side) {
+      const int sign = side ? 1 : -1;
+      const int pt = side ? 1 : 7;
+      for (int f = 0; f < 8; ++f)
+        if (pf_.cnt[side][f] > 1) t.Add(sign, kDoubledMg * (pf_.cnt[side][f] - 1),
+                                        kDoubledEg * (pf_.cnt[side][f] - 1));
+      for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+        const int sq = o_.pieceList[pt][i], f = File(sq);
+        const bool left = f > 0 && pf_.cnt[side][f - 1] > 0;
+        const bool right = f < 7 && pf_.cnt[side][f + 1] > 0;
+        if (!left && !right) t.Add(sign, kIsolatedMg, kIsolatedEg);
+        if (Passed(sq, side)) PassedPawn(t, sq, side, toMove);
+      }
+    }
+  }
+
+  // Mobility, rooks on files and attacks on the squares around the enemy
+  // king (scored for the attacker once two pieces take part).
+  void Pieces(Terms& t) {
+    for (int side = 1; side >= 0; --side) {
+      const int sign = side ? 1 : -1;
+      const int o = side ? 0 : 6;
+      const int enemyKing = king_[1 - side];
+      const int own = side ? M_WHITE : M_BLACK;
+      int units = 0, attackers = 0;
+      for (int i = 0; i < o_.pieceCnt[2 + o]; ++i) {
+        const int sq = o_.pieceList[2 + o][i];
+        int mob = 0, hits = 0;
+        for (int d = 0; d < 8; ++d) {
+          const int to = sq + kKnight[d];
+          const int16_t c = b_[to];
+          if (c == OFFBOARD || (c & own)) continue;
+          if (Near(to, enemyKing)) ++hits;
+          if (!PawnGuards(to, 1 - side)) ++mob;
+        }
+        t.Add(sign, kMobMg[0][mob], kMobEg[0][mob]);
+        if (hits) units += hits * kAttackUnits[0], ++attackers;
+      }
+      for (int i = 0; i < o_.pieceCnt[3 + o]; ++i) {
+        int hits = 0;
+        const int mob = Slide(o_.pieceList[3 + o][i], kDirs + 4, 4, own, enemyKing, &hits);
+        t.Add(sign, kMobMg[1][mob], kMobEg[1][mob]);
+        if (hits) units += hits * kAttackUnits[1], ++attackers;
+      }
+      for (int i = 0; i < o_.pieceCnt[4 + o]; ++i) {
+        const int sq = o_.pieceList[4 + o][i];
+        int hits = 0;
+        const int mob = Slide(sq, kDirs, 4, own, enemyKing, &hits);
+        t.Add(sign, kMobMg[2][mob], kMobEg[2][mob]);
+        if (hits) units += hits * kAttackUnits[2], ++attackers;
+        const int f = File(sq);
+        if (pf_.cnt[side][f] == 0)
+          t.Add(sign, pf_.cnt[1 - side][f] == 0 ? kRookOpenMg : kRookHalfMg,
+                pf_.cnt[1 - side][f] == 0 ? kRookOpenEg : kRookHalfEg);
+        if (RelRank(sq, side) == 6 && (RelRank(enemyKing, side) == 7 || PawnsOnSeventh(side)))
+          t.Add(sign, kRookSeventhMg, kRookSeventhEg);
+      }
+      for (int i = 0; i < o_.pieceCnt[5 + o]; ++i) {
+        int hits = 0;
+        const int mob = Slide(o_.pieceList[5 + o][i], kDirs, 8, own, enemyKing, &hits);
+        t.Add(sign, kMobMg[3][mob], kMobEg[3][mob]);
+        if (hits) units += hits * kAttackUnits[3], ++attackers;
+      }
+      // A lone piece near the king is no attack; with the queen gone the
+      // danger is small.
+      if (attackers >= 2 && o_.pieceCnt[5 + o] > 0) {
+        const int u = units < kSafetyMax ? units : kSafetyMax - 1;
+        t.Add(sign, kKingDanger[u], 0);
+      }
+    }
+  }
+
+  // Pawns in front of the king while it sits on its back two ranks.
+  void Shelter(Terms& t) const {
+    for (int side = 1; side >= 0; --side) {
+      const int k = king_[side];
+      if (RelRank(k, side) > 1) {
+        t.Add(side ? 1 : -1, kKingExposedMg, 0);
+        continue;
+      }
+      const int kf = File(k);
+      int score = 0;
+      for (int f = kf - 1; f <= kf + 1; ++f) {
+        if (f < 0 || f > 7) continue;
+        const int ahead = ShieldRank(f, side);  // 0 none, else relative rank
+        if (ahead == 1)
+          score += 0;
+        else if (ahead == 2)
+          score += kShieldSecond;
+        else
+          score += kShieldMissing;
+        if (pf_.cnt[0][f] == 0 && pf_.cnt[1][f] == 0) score += kShieldOpenFile;
+      }
+      t.Add(side ? 1 : -1, score, 0);
+    }
+  }
+
+ private:
+  bool Near(int sq, int king) const { return kDist[sq - king + 119] <= 1; }
+
+  // True when a pawn of side attacks sq.
+  bool PawnGuards(int sq, int side) const {
+    if (side) return b_[sq + 15] == WPAWN || b_[sq + 17] == WPAWN;
+    return b_[sq - 15] == BPAWN || b_[sq - 17] == BPAWN;
+  }
+
+  int Slide(int sq, const int* dirs, int n, int own, int enemyKing, int* hits) const {
+    int mob = 0;
+    for (int d = 0; d < n; ++d) {
+      int to = sq + dirs[d];
+      for (;; to += dirs[d]) {
+        const int16_t c = b_[to];
+        if (c == OFFBOARD || (c & own)) break;
+        ++mob;
+        if (Near(to, enemyKing)) ++*hits;
+        if (c) break;
+      }
+    }
+    return mob;
+  }
+
+  bool PawnsOnSeventh(int side) const {
+    const int row = side ? 1 : 6;  // the enemy pawns' starting row
+    const int pt = side ? 7 : 1;
+    for (int i = 0; i < o_.pieceCnt[pt]; ++i)
+      if (Row(o_.pieceList[pt][i]) == row) return true;
+    return false;
+  }
+
+  // Relative rank of the side's rearmost pawn on file f in front of its
+  // king (ranks 1 and 2 counted from the king's side), 0 when there is none.
+  int ShieldRank(int f, int side) const {
+    if (pf_.cnt[side][f] == 0) return 0;
+    const int rowNear = side ? pf_.maxRow[1][f] : pf_.minRow[0][f];
+    const int rr = side ? 7 - rowNear : rowNear;
+    return rr <= 2 ? rr : 0;
+  }
+
+  bool Passed(int sq, int side) const {
+    const int f = File(sq), r = Row(sq);
+    for (int g = f - 1; g <= f + 1; ++g) {
+      if (g < 0 || g > 7) continue;
+      if (side ? pf_.minRow[0][g] < r : pf_.maxRow[1][g] > r) return false;
+    }
+    // A pawn of its own in front of it: the rear one of the pair is not
+    // the passer.
+    return side ? pf_.minRow[1][f] == r : pf_.maxRow[0][f] == r;
+  }
+
+  void PassedPawn(Terms& t, int sq, int side, char toMove) const {
+    const int sign = side ? 1 : -1;
+    const int rr = RelRank(sq, side);
+    const int stop = sq + (side ? -16 : 16);
+    int mg = kPassedMg[rr], eg = kPassedEg[rr];
+    // The kings' race to the square in front of the pawn.
+    const int dOwn = kDist[stop - king_[side] + 119];
+    const int dEnemy = kDist[stop - king_[1 - side] + 119];
+    eg += (dEnemy * 2 - dOwn) * kPassedKing[rr];
+    if (b_[stop] != 0) {
+      mg /= 2;
+      eg /= 2;
+    }
+    // Pawn ending: the enemy king outside the pawn's square cannot catch it.
+    const int o = side ? 6 : 0;  // the enemy's pieces
+    if (o_.pieceCnt[2 + o] + o_.pieceCnt[3 + o] + o_.pieceCnt[4 + o] + o_.pieceCnt[5 + o] == 0) {
+      const int promo = side ? File(sq) : 112 + File(sq);
+      int steps = 7 - rr;
+      if (rr == 1) --steps;  // the double step
+      int dKing = kDist[promo - king_[1 - side] + 119];
+      if (toMove != side) --dKing;
+      if (dKing > steps && !OwnPieceAhead(sq, side)) eg += kUnstoppable;
+    }
+    t.Add(sign, mg, eg);
+  }
+
+  bool OwnPieceAhead(int sq, int side) const {
+    const int step = side ? -16 : 16;
+    for (int s = sq + step; b_[s] != OFFBOARD; s += step)
+      if (b_[s]) return true;
+    return false;
+  }
+
+  const Orvane& o_;
+  const int16_t* b_;
+  int king_[2];
+  PawnFiles pf_;
+};
+
+// Non-pawn material of one side in the units of mat[].
+int PieceMaterial(const signed char* c, int side) {
+  const int o = side ? 0 : 6;
+  return c[2 + o] * mat[2] + c[3 + o] * mat[3] + c[4 + o] * mat[4] + c[5 + o] * mat[5];
+}
+
+// Scale (of 16) for endings the material balance misjudges: too little to
+// mate, or a piece ahead with no pawn left to win with.
+int EndingScale(const Orvane& o, int score) {
+  const signed char* c = o.pieceCnt;
+  const int strong = score > 0 ? 1 : 0;
+  const int so = strong ? 0 : 6, wo = strong ? 6 : 0;
+  if (c[1 + so] > 0) return 16;
+  const int diff = PieceMaterial(c, strong) - PieceMaterial(c, 1 - strong);
+  // Only minor pieces (at most two knights): no mate can be forced.
+  if (c[4 + so] + c[5 + so] == 0 && c[3 + so] == 0 && c[2 + so] <= 2 &&
+      c[2 + wo] + c[3 + wo] + c[4 + wo] + c[5 + wo] + c[1 + wo] == 0)
+    return 0;
+  if (c[4 + so] + c[5 + so] == 0 && c[2 + so] + c[3 + so] <= 1) return 0;
+  if (diff < mat[4] - 100) return 2;
+  return 16;
+}
+
+// A bare king against mating material: drive it to the edge (to a corner
+// of the bishop's colour with bishop and knight) and bring the kings
+// together.  White's view.
+bool BareKing(const Orvane& o, int material, int* out) {
+  const signed char* c = o.pieceCnt;
+  int weak;
+  if (c[7] + c[8] + c[9] + c[10] + c[11] == 0)
+    weak = 0;
+  else if (c[1] + c[2] + c[3] + c[4] + c[5] == 0)
+    weak = 1;
+  else
+    return false;
+  const int so = weak ? 6 : 0;
+  // Pawns alone are left to the pawn terms: promoting is their plan.
+  const bool mating = c[4 + so] + c[5 + so] > 0 || c[3 + so] >= 2 ||
+                      (c[3 + so] >= 1 && c[2 + so] >= 1);
+  if (!mating) return false;
+  const int wk = weak ? o.pieceList[6][0] : o.pieceList[12][0];
+  const int sk = weak ? o.pieceList[12][0] : o.pieceList[6][0];
+  int edge = kCentre[Row(wk) * 8 + File(wk)];
+  if (c[3 + so] == 1 && c[2 + so] == 1 && c[4 + so] + c[5 + so] + c[1 + so] == 0) {
+    // The corners a bishop on its colour can cover.
+    const int bsq = o.pieceList[3 + so][0];
+    const bool dark = ((Row(bsq) + File(bsq)) & 1) == 1;
+    const int a = dark ? 112 : 0, h = dark ? 7 : 119;  // a1/h8 dark, a8/h1 light
+    const int d1 = kDist[wk - a + 119], d2 = kDist[wk - h + 119];
+    edge += 2 * (7 - (d1 < d2 ? d1 : d2));
+  }
+  const int near = 14 - (std::abs(Row(wk) - Row(sk)) + std::abs(File(wk) - File(sk)));
+  const int bonus = kMopBase + kMopEdge * edge + kMopNear * near;
+  // Pawns of the strong side keep their pull toward promotion.
+  int pawns = 0;
+  for (int i = 0; i < c[1 + so]; ++i)
+    pawns += 8 * RelRank(o.pieceList[1 + so][i], weak ? 0 : 1);
+  const int s = bonus + pawns;
+  *out = material + (weak ? -s : s);
+  return true;
+}
+
+}  // namespace
+
+short Merrow::EvalFull(short alpha, short beta, char color) {
+  const int material = Orvane::Eval(alpha, beta, 1);
+  int score;
+  if (!BareKing(*this, material, &score)) {
+    Evaluator ev(*this);
+    const int phase = ev.Phase();
+    Terms t;
+    t.Add(color ? 1 : -1, kTempo, kTempo);
+    ev.Placement(t);
+    ev.Pawns(t, color);
+    auto taper = [phase](const Terms& x) {
+      return (x.mg * phase + x.eg * (kPhaseMax - phase)) / kPhaseMax;
+    };
+    score = material + taper(t);
+    const int mover = color ? score : -score;
+    const bool lazy = mover - kLazyMargin >= beta || mover + kLazyMargin <= alpha;
+    if (!lazy) {
+      ev.Pieces(t);
+      ev.Shelter(t);
+      score = material + taper(t);
+    }
+    const int scale = EndingScale(*this, score);
+    if (scale != 16) score = score * scale / 16;
+  }
+  if (score > kLimit) score = kLimit;
+  if (score < -kLimit) score = -kLimit;
+  return static_cast<short>(color ? score : -score);
+}

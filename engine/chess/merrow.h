@@ -1,0 +1,27 @@
+// Merrow: the chess object with the playing style chosen by se_style.
+// Alpha (0) is the plain material search of Orvane, untouched; Full (1)
+// adds a positional evaluation and an ordering by the killer and history
+// tables the search keeps anyway.
+#pragma once
+
+#include "orvane.h"
+
+// Search setting: 0 Alpha, 1 Full.  Carried to every participant with the
+// root position, so that all of them evaluate and order alike.
+extern int se_style;
+enum { STYLE_ALPHA = 0, STYLE_FULL = 1 };
+
+class Merrow : public Orvane {
+ public:
+  short Eval(short alpha, short beta, char color) override;
+  int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth, int alpha,
+                int beta) override;
+
+  // The positional evaluation of the Full style for the side color; with
+  // the window [alpha, beta] it may stop early once the cheap terms put
+  // the score far outside.
+  short EvalFull(short alpha, short beta, char color);
+  // Full's move order: table move, captures by victim then attacker,
+  // killers of the ply, the rest by history.
+  void OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply);
+};

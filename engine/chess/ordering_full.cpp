@@ -1,0 +1,79 @@
+// The Full style's move order at a step-wise node: the table move, then
+// captures and promotions by victim (most valuable first) and attacker
+// (least valuable first), then the killers of the ply, newest first, then
+// the remaining moves by their history sums.  Equal keys keep the order of
+// the generator.
+#include "localvariables.h"
+#include "merrow.h"
+
+namespace {
+
+// Piece type (1..6, either colour) -> order value of a victim or attacker.
+const int kWorth[7] = {0, 1, 3, 3, 5, 9, 12};
+
+const int kClassShift = 56;
+const long long kHistoryCap = (1LL << kClassShift) - 1;
+
+enum { kQuiet = 1, kKiller = 2, kTactical = 3, kTable = 4 };
+
+inline long long Key(int cls, long long sub) {
+  return (static_cast<long long>(cls) << kClassShift) | sub;
+}
+
+inline bool Same(const Move_t& a, const Move_t& b) { return a.from == b.from && a.to == b.to; }
+
+struct Ranked {
+  long long key;
+  Move_t move;
+};
+
+}  // namespace
+
+void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
+  if (n <= 1) return;
+  const Move_t* killers[4] = {nullptr, nullptr, nullptr, nullptr};
+  if (ply >= 0 && ply < 64) {
+    killers[0] = &Killer0[ply];
+    killers[1] = &Killer1[ply];
+    killers[2] = &Killer2[ply];
+    killers[3] = &Killer3[ply];
+  }
+  Ranked ranked[MAX_QUIET + MAX_TACTICAL];
+  if (n > MAX_QUIET + MAX_TACTICAL) n = MAX_QUIET + MAX_TACTICAL;
+  for (int i = 0; i < n; ++i) {
+    const Move_t& m = moves[i];
+    long long key;
+    const int promo = m.flags & F_PROMO;
+    if (hashMove->from != NO_MOVE && Same(m, *hashMove) && promo == (hashMove->flags & F_PROMO)) {
+      key = Key(kTable, 0);
+    } else if ((m.flags & (F_CAPTURE | F_EP)) || promo == 5) {
+      const int victim = (m.flags & F_EP) ? 1 : pieceIndex[static_cast<uint16_t>(board[m.to])];
+      const int attacker = pieceIndex[static_cast<uint16_t>(board[m.from])];
+      const int v = kWorth[victim > 6 ? victim - 6 : victim] + (promo == 5 ? 9 : 0);
+      const int a = kWorth[attacker > 6 ? attacker - 6 : attacker];
+      key = Key(kTactical, v * 16 + (15 - a));
+    } else {
+      int k = 0;
+      while (k < 4 && !(killers[k] && killers[k]->from != killers[k]->to && Same(m, *killers[k])))
+        ++k;
+      if (k < 4 && !promo) {
+        key = Key(kKiller, 4 - k);
+      } else {
+        long long h = (m.from < 255 && m.to < 255) ? History[m.from * 255 + m.to] : 0;
+        if (h < 0) h = 0;
+        // Under-promotions go last.
+        key = promo ? 0 : Key(kQuiet, h < kHistoryCap ? h : kHistoryCap);
+      }
+    }
+    ranked[i].key = key;
+    ranked[i].move = m;
+  }
+  // Insertion sort: stable, no allocation, and the lists are short.
+  for (int i = 1; i < n; ++i) {
+    const Ranked r = ranked[i];
+    int j = i;
+    for (; j > 0 && ranked[j - 1].key < r.key; --j) ranked[j] = ranked[j - 1];
+    ranked[j] = r;
+  }
+  for (int i = 0; i < n; ++i) moves[i] = ranked[i].move;
+}

@@ -1,0 +1,90 @@
+// The Full style's time budget: shares of the mover's own clock with a
+// reserve, and the stop test that no longer looks at the opponent's clock.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chessmaster.h"
+#include "merrow.h"
+#include "timebudget.h"
+
+namespace {
+
+TEST(StyleTime, BudgetForClocksAndIncrements) {
+  struct {
+    int clock, inc, mtg, forced;
+    int target, limit;
+  } cases[] = {
+      {10000, 100, -255, 0, 406, 1624},    // 10 s + 0.1 s, sudden death
+      {10000, 0, -255, 0, 331, 1324},      // no increment
+      {60000, 0, 40, 0, 1461, 5844},       // 40 moves to go
+      {60000, 0, 1, 0, 29970, 29970},      // last move before the control: half
+      {1000, 100, -255, 0, 106, 424},      // short of time
+      {100, 100, -255, 0, 50, 50},         // nearly out: half stays
+      {300000, 2000, -255, 0, 11498, 45992},
+      {10000, 100, -255, 1, 20, 20},       // one legal move
+      {0, 0, -255, 0, 1, 1},
+      {-500, 0, -255, 0, 1, 1},            // a negative clock from the interface
+  };
+  for (const auto& c : cases) {
+    TimeBudget b = ComputeTimeBudget(c.clock, c.inc, c.mtg, c.forced);
+    EXPECT_EQ(b.target, c.target) << c.clock << " " << c.inc << " " << c.mtg;
+    EXPECT_EQ(b.limit, c.limit) << c.clock << " " << c.inc << " " << c.mtg;
+  }
+  // Whatever the numbers, the reserve stays on the clock.
+  for (int clock = 200; clock <= 1000000; clock = clock * 3 / 2)
+    for (int inc : {0, 10, 100, 1000})
+      for (int mtg : {-255, 1, 2, 10, 40}) {
+        TimeBudget b = ComputeTimeBudget(clock, inc, mtg, 0);
+        EXPECT_LE(b.target, b.limit);
+        EXPECT_LE(b.limit, clock - kTimeReserve) << clock << " " << inc << " " << mtg;
+      }
+}
+
+// The clock settings the stop test reads, put back after each case.
+class StyleClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = {se_wtime, se_btime, se_movetime, se_movestogo, set_depth, se_depth, se_style};
+  }
+  void TearDown() override {
+    se_wtime = saved_[0];
+    se_btime = saved_[1];
+    se_movetime = saved_[2];
+    se_movestogo = saved_[3];
+    set_depth = saved_[4];
+    se_depth = saved_[5];
+    se_style = saved_[6];
+  }
+  // "go wtime 100000 btime 1000" with White to move, then ms gone by.
+  int StopsAfter(ChessMaster& m, int ms) {
+    se_wtime = 100000;
+    se_btime = 1000;
+    se_movetime = 100000000;
+    se_movestogo = -255;
+    set_depth = 32;
+    se_depth = 5;
+    m.SetResponseTime(20, 1, 0, -255, se_wtime, 0, -255);
+    tv_start.tv_sec -= ms / 1000;
+    return m.TimeOut();
+  }
+  std::vector<int> saved_;
+};
+
+TEST_F(StyleClock, FullSpendsItsOwnClockOnly) {
+  ChessMaster m;
+  se_style = STYLE_ALPHA;
+  EXPECT_EQ(StopsAfter(m, 1000), 1);  // the opponent's 1000 / 20
+  se_style = STYLE_FULL;
+  EXPECT_EQ(StopsAfter(m, 1000), 0);
+  EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 1);
+  EXPECT_EQ(StopsAfter(m, 2000), 0);
+  EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 0);  // half the target
+  EXPECT_EQ(StopsAfter(m, 14000), 1);  // beyond the limit of 13324
+  // A root fail low stretches the target, not the limit.
+  StopsAfter(m, 2000);
+  m.AddExtrTime(4, 1);
+  EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 1);
+}
+
+}  // namespace
