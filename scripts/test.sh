@@ -3,7 +3,7 @@
 # runs the whole suite in both, then each fuzz target for a few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev stockfish pgn-extract xboard xvfb xauth \
+"$root/scripts/deps.sh" cmake make g++ libgtest-dev libbenchmark-dev libopenmpi-dev openmpi-bin stockfish pgn-extract xboard xvfb xauth \
   clang libclang-rt-14-dev
 jobs=$(nproc)
 status=0

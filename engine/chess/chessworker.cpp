@@ -153,7 +153,7 @@ void ChessWorker::PingEcho(Communicator::Message* m) {
   if (!m->data || m->length < 8) return;
   long long n = 0;
   std::memcpy(&n, m->data, sizeof n);
-  n += Orvane::GetNodes();
+  n += Orvane::GetAllNodes();
   std::memcpy(m->data, &n, sizeof n);
 }
 
@@ -223,6 +223,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   hyd.stepThreshold = p.stepThreshold;
   hyd.horizon = p.horizon;
   hyd.searchId = p.searchId;
+  se_style = p.style == STYLE_FULL ? STYLE_FULL : STYLE_ALPHA;
   noRoot = 0;
   Orvane::ClearKillers();
   Orvane::ClearHistory();

@@ -18,9 +18,6 @@ int readyAsked = 0, readyDone = 0;
 // Search number the workers acknowledge the root position of.
 int oracleSearch = -1;
 
-// The search settings the workers must share with the master.
-int RootStyle() { return 0; }
-
 }  // namespace
 
 void ExpectReadyAnswers(Communicator* comm) {
@@ -50,7 +47,7 @@ void SendRootPosition(Communicator* comm) {
   static RootPosition p;
   static char payload[RootLength(GAME_HIST_SIZE)];
   RootFromJob(hyd, hyd.gameHist, &p);
-  p.style = RootStyle();
+  p.style = se_style;  // the workers evaluate and order as the master does
   Communicator::Message m = {};
   m.code = ORACLE_MESSAGE;
   m.sender = comm->GetID();

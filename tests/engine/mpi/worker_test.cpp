@@ -164,6 +164,22 @@ TEST_F(WorkerRole, ARefusedRootPositionIsNotSearchedFrom) {
   EXPECT_EQ(jobs.CountJobs(), 1);
 }
 
+TEST_F(WorkerRole, TheRootPositionCarriesTheStepThresholdAndTheStyle) {
+  static RootPosition p;
+  RootFromJob(root, root.gameHist, &p);
+  p.stepThreshold = 2;
+  p.style = STYLE_FULL;
+  Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
+  EXPECT_EQ(hyd.stepThreshold, 2);
+  EXPECT_EQ(se_style, STYLE_FULL);
+  Give(Package(2, 20));
+  ASSERT_EQ(jobs.CountJobs(), 1);
+  EXPECT_EQ(static_cast<ChessJob*>(jobs.SelectJob())->stepThreshold, 2);
+  p.style = STYLE_ALPHA;
+  Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
+  EXPECT_EQ(se_style, STYLE_ALPHA);
+}
+
 TEST_F(WorkerRole, RefusedRequestsDoubleThePauseUpToItsBound) {
   waitim = 1;
   std::vector<int> seen;
