@@ -167,7 +167,7 @@ void engine_input_step() {
 }
 
 bool engine_should_think() {
-  if (game_status(&Game) != 0) return false;
+  if (game_status(&Game) != 0 || game_pos(&Game) >= GAME_SIZE) return false;
   if (Xboard.analyse_mode) return true;
   bool plays = State.engine_plays[WHITE] || State.engine_plays[BLACK];
   return plays && !Xboard.hold_start && !Xboard.game_ended;
@@ -291,30 +291,35 @@ static void adapter_send_options() {
   uci_set_option(c, "Ponder", "%s", ponder_allowed() ? "true" : "false");
 }
 
-// "position": the game from its start and, when pondering, the expected move.
-static void adapter_send_position() {
-  engine_process *engine = main_uci.engine;
+// One piece of the "position" line: queued when sending, else only counted.
+static int adapter_piece(bool send, const char *format, const char *text) {
+  char piece[IO_LINE_SIZE];
+  int n = snprintf(piece, sizeof piece, format, text);
+  if (send) engine_write_queue(main_uci.engine, "%s", piece);
+  return n;
+}
+
+// "position": the game from its start and, when pondering, the expected
+// move. Returns the line's length; with send false nothing is sent.
+static int adapter_position(bool send) {
   char fen[256], text[16];
   board_to_fen(&Game.start, fen, sizeof fen);
-  engine_write_queue(engine, "position");
-  if (string_equal(fen, START_FEN)) {
-    engine_write_queue(engine, " startpos");
-  } else {
-    engine_write_queue(engine, " fen %s", fen);
-  }
+  int n = adapter_piece(send, "%s", "position");
+  n += string_equal(fen, START_FEN) ? adapter_piece(send, "%s", " startpos") : adapter_piece(send, " fen %s", fen);
   bool ponder = State.mode == MODE_PONDER;
   int plies = game_pos(&Game);
-  if (plies > 0 || ponder) engine_write_queue(engine, " moves");
+  if (plies > 0 || ponder) n += adapter_piece(send, "%s", " moves");
   chess_board b;
   board_copy(&b, &Game.start);
   for (int i = 0; i < plies; i++) {
     uint16_t move = game_move(&Game, i);
-    if (move_to_can(move, &b, text, sizeof text)) engine_write_queue(engine, " %s", text);
+    if (move_to_can(move, &b, text, sizeof text)) n += adapter_piece(send, " %s", text);
     move_do(&b, move);
   }
   if (ponder && move_to_can(State.expected_move, &Game.current, text, sizeof text))
-    engine_write_queue(engine, " %s", text);
-  engine_write(engine, "%s", "");
+    n += adapter_piece(send, " %s", text);
+  if (send) engine_write(main_uci.engine, "%s", "");
+  return n;
 }
 
 // "st" in milliseconds for "go movetime": at least 1, since some engines
@@ -352,6 +357,16 @@ static void adapter_send_go() {
 void start_search() {
   if (State.mode != MODE_THINK && State.mode != MODE_PONDER && State.mode != MODE_ANALYSE) return;
   if (adapter_book_move()) return;
+  // A game longer than one engine line can carry cannot be searched: the
+  // user is told, the engine stops playing, and the GUI keeps the game.
+  if (adapter_position(false) > IO_BUFFER_SIZE - 2) {
+    log_printf("TRAMONT game too long for a \"position\" line\n");
+    xboard_write("tellusererror The game is too long to send to the engine; it stops playing");
+    adapter_engine_plays(false, false);
+    Xboard.analyse_mode = false;
+    update_state();
+    return;
+  }
   log_printf("TRAMONT START SEARCH\n");
   uci_wait_idle(&main_uci);  // an older search's answer comes before the new position
   main_uci.info_string[0] = '\0';  // what the engine explains from now on is about this search
@@ -361,7 +376,7 @@ void start_search() {
   char fen[256];
   board_to_fen(&main_uci.board, fen, sizeof fen);
   log_printf("TRAMONT FEN %s\n", fen);
-  adapter_send_position();
+  adapter_position(true);
   adapter_send_go();
   restart_timing();
   uci_search_started(&main_uci);

@@ -250,6 +250,8 @@ static void xboard_move_text(const char *text, const char *echo, bool is_usermov
     xboard_unknown(echo);
   } else if (move == 0 || !move_is_legal(move, &Game.current)) {
     xboard_write("Illegal move: %s", echo);
+  } else if (game_pos(&Game) >= GAME_SIZE) {
+    xboard_write("Illegal move (the game record is full): %s", echo);
   } else {
     xboard_play_move(move);
   }
