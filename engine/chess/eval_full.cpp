@@ -13,6 +13,7 @@ using namespace eval_tables;
 
 const int kTempo = 10;
 const int kLazyMargin = 260;
+const int kMaterialMargin = 700;
 const int kLimit = 6000;  // well inside the mate values
 
 const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
@@ -336,6 +337,11 @@ bool BareKing(const Orvane& o, int material, int* out) {
 short Merrow::EvalFull(short alpha, short beta, char color) {
   const int material = Orvane::Eval(alpha, beta, 1);
   int score;
+  // Far outside the window on material alone: no positional term closes
+  // that gap, so the placement is not looked at.
+  const int moverMaterial = color ? material : -material;
+  if (moverMaterial - kMaterialMargin >= beta || moverMaterial + kMaterialMargin <= alpha)
+    return static_cast<short>(moverMaterial);
   if (!BareKing(*this, material, &score)) {
     Evaluator ev(*this);
     const int phase = ev.Phase();
