@@ -88,7 +88,14 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
     unsigned int nodeId0 = static_cast<unsigned int>(NODE_ID);
     UserCommando(comm, go);
     set_depth = depth + 1;
-    while (se_online) DoStep(comm);
+    // With workers the search starts once they hold the position, and
+    // their messages are served between the steps.
+    while (se_online || WaitForORACLEMessages > 0) {
+      comm->HiddenRecv();
+      Communicator::Message* m = nullptr;
+      while (comm->GetNextMessage(comm->Received(), &m)) MessageAuswerten(comm, m);
+      DoStep(comm);
+    }
     totalNodes += static_cast<unsigned int>(NODE_ID) - nodeId0;
   }
   long elapsed = NowMs() - start;

@@ -193,6 +193,11 @@ int ChessMaster::Echo(Communicator::Message* m) {
   long long rate = t > 1000 ? n / (t / 1000) : 0;
   std::printf("info nodes %s nps %ld time %ld\n", NodeText(n),
               static_cast<long>(static_cast<int>(rate)), t);
+  // Back from the ring of workers (the last one addressed it to us): the
+  // count holds their nodes on top of the master's.
+  if (m->receiver == 0 && n >= mystats)
+    std::printf("info string nodes of the master %lld, of the workers %lld\n", mystats,
+                n - mystats);
   std::fflush(stdout);
   return 0;
 }
