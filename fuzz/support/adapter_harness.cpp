@@ -13,6 +13,10 @@
 
 static void fuzz_fatal_hook() { throw fuzz_fatal(); }
 
+// The link wraps fopen and fclose (-Wl,--wrap=...), so every stream of the
+// program passes here.
+static std::set<FILE *> open_files;
+
 void fuzz_adapter_init() {
   util_setup();
   option_init();
@@ -22,6 +26,7 @@ void fuzz_adapter_init() {
   fuzz_quiet_stdout();
   // Replaying a finding: FUZZ_LOG names a file for tramont's log.
   if (getenv("FUZZ_LOG") != nullptr) log_open(getenv("FUZZ_LOG"));
+  fuzz_keep_files();
 }
 
 void fuzz_gui_channel() {
@@ -29,10 +34,6 @@ void fuzz_gui_channel() {
   if (idle[0] == -1 && pipe(idle) == -1) abort();
   io_init(&gui_channel, idle[0], -1, "XBOARD");
 }
-
-// The link wraps fopen and fclose (-Wl,--wrap=...), so every stream of the
-// program passes here.
-static std::set<FILE *> open_files;
 
 extern "C" FILE *__real_fopen(const char *path, const char *mode);
 extern "C" int __real_fclose(FILE *file);
@@ -47,6 +48,8 @@ extern "C" int __wrap_fclose(FILE *file) {
   open_files.erase(file);
   return __real_fclose(file);
 }
+
+void fuzz_keep_files() { open_files.clear(); }
 
 void fuzz_close_files() {
   for (FILE *file : open_files) __real_fclose(file);

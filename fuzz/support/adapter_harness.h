@@ -28,5 +28,7 @@ bool fuzz_guard(F f) {
 
 // Closes every stream that was opened since the last call and is still
 // open: a fatal error in the middle of a reader leaves its file behind.
-// Needs the link options of FUZZ_WRAP_FILES (see fuzz/CMakeLists.txt).
+// fuzz_adapter_init keeps what it opened (the log of FUZZ_LOG); so does a
+// harness that calls fuzz_keep_files after opening its own.
 void fuzz_close_files();
+void fuzz_keep_files();

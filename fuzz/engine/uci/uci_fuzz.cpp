@@ -21,7 +21,7 @@
 
 namespace {
 
-const int kSearchSteps = 6;  // steps of a search before "stop"
+const int kSearchSteps = 4;  // steps of a search before "stop"
 const int kStopSteps = 4;    // steps within which a stopped search answers
 const int kPerftMax = 2;
 
