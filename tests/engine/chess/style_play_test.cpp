@@ -144,8 +144,8 @@ TEST(StyleFull, QueenAndRookMateTheBareKing) {
       "8/8/8/8/3k4/8/8/KR6 w - - 0 1",
       "8/r7/8/4K3/8/8/2k5/8 b - - 0 1",
   };
-  for (const char* f : queen) EXPECT_GT(MovesToMate(f, 7, 25), 0) << f;
-  for (const char* f : rook) EXPECT_GT(MovesToMate(f, 7, 45), 0) << f;
+  for (const char* f : queen) EXPECT_GT(MovesToMate(f, 6, 25), 0) << f;
+  for (const char* f : rook) EXPECT_GT(MovesToMate(f, 6, 45), 0) << f;
 }
 
 }  // namespace
