@@ -18,7 +18,8 @@ fi
 seconds=$1
 shift
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-"$root/scripts/deps.sh" cmake make clang libclang-rt-14-dev
+# The configure step reads the whole project, tests included (GoogleTest).
+"$root/scripts/deps.sh" cmake make g++ clang libclang-rt-14-dev libgtest-dev
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBUILD_FUZZ=ON -DBUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzzers
