@@ -37,33 +37,57 @@ if [ "${FUZZ_SEEDS_ONLY:-0}" = 1 ]; then
   trap 'rm -rf "$scratch"' EXIT
 fi
 
-status=0
-for t in "${targets[@]}"; do
-  exe=$build/fuzz/fuzz_$t
-  if [ ! -x "$exe" ]; then
-    echo "fuzz $t: no such target" >&2
-    status=1
-    continue
-  fi
-  work=${scratch:-$build/corpus}/$t
+# Runs one target; its verdict goes to the log's .result file.
+run_target() {
+  local t=$1 exe=$build/fuzz/fuzz_$1
+  local work=${scratch:-$build/corpus}/$t log=$build/logs/$t.log
   mkdir -p "$work" "$build/crashes/$t" "$build/logs"
-  log=$build/logs/$t.log
   # stdin closed: a harness never reads the console.
   if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
       "$work" "$root/fuzz/corpus/$t" </dev/null >"$log" 2>&1; then
+    local runs
     runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
-    echo "fuzz $t: ${runs:-?} runs in ${seconds} s, no crash"
-  else
-    echo "fuzz $t: FAILED (log $log)" >&2
-    tail -n 40 "$log" >&2
+    echo "fuzz $t: ${runs:-?} runs in ${seconds} s, no crash" >"$log.result"
+    return 0
+  fi
+  {
+    echo "fuzz $t: FAILED (log $log)"
+    tail -n 40 "$log"
     # The run hides the programs' error output; the finding shows it again.
+    local finding
     finding=$(ls -t "$build/crashes/$t"/* 2>/dev/null | head -1 || true)
     if [ -n "$finding" ]; then
-      echo "== replaying $finding" >&2
-      "$exe" "$finding" </dev/null 2>&1 | grep -v '^    #' | tail -n 15 >&2 || true
+      echo "== replaying $finding"
+      "$exe" "$finding" </dev/null 2>&1 | grep -v '^    #' | tail -n 15 || true
     fi
+  } >"$log.result"
+  return 1
+}
+
+# The targets run side by side, FUZZ_JOBS at a time (default: one per
+# processor, at most all of them).
+jobs=${FUZZ_JOBS:-$(nproc)}
+status=0
+running=0
+for t in "${targets[@]}"; do
+  if [ ! -x "$build/fuzz/fuzz_$t" ]; then
+    echo "fuzz $t: no such target" >&2
     status=1
+    continue
   fi
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_target "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
+for t in "${targets[@]}"; do
+  [ -f "$build/logs/$t.log.result" ] && cat "$build/logs/$t.log.result" && rm -f "$build/logs/$t.log.result"
 done
 exit $status
