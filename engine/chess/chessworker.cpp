@@ -32,6 +32,7 @@ int noRoot = 1;
 // turns; while a search may run it only yields.
 long long lastActivity = 0;
 const long long kQuietAfterMs = 1000;
+const long long kLongQuietMs = 3000;
 unsigned turns = 0;
 
 long long NowMs() {
@@ -371,8 +372,13 @@ void ChessWorker::Idle(Communicator* comm) {
     }
   }
   // Between searches the turns are slept through; during one they pass at
-  // full speed, so the back-off keeps its pace.
-  if (NowMs() - lastActivity > kQuietAfterMs) SleepMicros(1000);
+  // full speed, so the back-off keeps its pace. A wake-up costs tens of
+  // microseconds on some machines: after a longer quiet the sleeps grow.
+  const long long quiet = NowMs() - lastActivity;
+  if (quiet > kLongQuietMs)
+    SleepMicros(4000);
+  else if (quiet > kQuietAfterMs)
+    SleepMicros(1000);
 }
 
 void ChessWorker::DoStep(Communicator* comm) {

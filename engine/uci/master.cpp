@@ -86,10 +86,9 @@ int Master::InputEnded(Communicator* comm, unsigned pass) {
   int idle = !Busy() && !comm->Received()->oldest;
   if (!idle && pass % 1024 != 0) return 0;
   struct pollfd p = {0, POLLIN, 0};
-  // With other participants a message may arrive at any time: it is only
-  // seen between polls, so these stay short.
+  // A participant whose starter has gone ends by itself.
   if (idle && MsgStarterGone()) _exit(1);
-  int r = poll(&p, 1, idle ? (comm->GetN() > 1 ? 1 : IDLE_WAIT_MS) : 0);
+  int r = poll(&p, 1, idle ? IDLE_WAIT_MS : 0);
   if (r <= 0) return 0;
   if (p.revents & POLLNVAL) return 1;
   // Readable or hung up with nothing to read: end of input.

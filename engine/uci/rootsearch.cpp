@@ -79,7 +79,11 @@ void SearchStarted() {
   se_unwind = 0;
 }
 
-int ChessMaster::Busy() { return se_online && !holding; }
+// Waiting for the workers' answers counts as busy: they are only seen
+// between the loop's passes, which must not sleep meanwhile.
+int ChessMaster::Busy() {
+  return (se_online && !holding) || WaitForORACLEMessages > 0 || WaitForISREADYMessages > 0;
+}
 
 int ChessMaster::HoldsForStop() { return pondering || se_infinite; }
 

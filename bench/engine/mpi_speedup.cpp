@@ -1,0 +1,330 @@
+// One search shared by 1, 2, 4 and 8 orvane-mpi participants: time to a
+// fixed depth on the engine's bench positions (geometric mean of the
+// per-position speed-ups), node rate, the workers' share of the nodes and
+// the search overhead (nodes against one participant); Stockfish's own
+// speed-up with as many threads beside it. Then, for four participants:
+// the processor time of the idle engine, the time of one "isready" round
+// (a message to every worker and back), and what the error files cost.
+//   bench_mpi_speedup [depth [stockfish-depth]]
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commprint.h"
+#include "proc.h"
+
+namespace {
+
+long long NumberAfter(const std::string& line, const std::string& key) {
+  size_t p = line.find(key);
+  if (p == std::string::npos) return -1;
+  return std::atoll(line.c_str() + p + key.size());
+}
+
+std::vector<pid_t> ProcessesIn(const std::string& dir) {
+  std::vector<pid_t> out;
+  char want[4096];
+  std::string real = realpath(dir.c_str(), want) ? want : dir;
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = atoi(e->d_name);
+    if (pid <= 0) continue;
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/%d/cwd", pid);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    if (real == target) out.push_back(pid);
+  }
+  closedir(d);
+  return out;
+}
+
+long long CpuMsOf(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  char b[4096];
+  ssize_t n = read(fd, b, sizeof b - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  b[n] = 0;
+  const char* p = strrchr(b, ')');
+  unsigned long long ut = 0, st = 0;
+  int field = 2;
+  for (const char* q = p ? p + 1 : b; *q && field < 15; ++q)
+    if (*q == ' ') {
+      ++field;
+      if (field == 14) ut = strtoull(q + 1, nullptr, 10);
+      if (field == 15) st = strtoull(q + 1, nullptr, 10);
+    }
+  return (long long)((ut + st) * 1000 / (unsigned long long)sysconf(_SC_CLK_TCK));
+}
+
+long long CpuMsIn(const std::string& dir) {
+  long long sum = 0;
+  for (pid_t p : ProcessesIn(dir)) sum += CpuMsOf(p);
+  return sum;
+}
+
+long long ErrorBytes(const TempDir& dir) {
+  long long sum = 0;
+  DIR* d = opendir(dir.File("Error").c_str());
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    struct stat st;
+    if (e->d_name[0] != '.' && stat(dir.File(std::string("Error/") + e->d_name).c_str(), &st) == 0)
+      sum += st.st_size;
+  }
+  closedir(d);
+  return sum;
+}
+
+// orvane-mpi over n participants in a directory of its own.
+class Run {
+ public:
+  explicit Run(int n) {
+    mkdir(dir_.File("Error").c_str(), 0755);
+    std::string exe = MPIRUN_EXE;
+    size_t slash = exe.rfind('/');
+    std::vector<std::string> a = {slash == std::string::npos ? exe : exe.substr(slash + 1)};
+    if (geteuid() == 0) a.push_back("--allow-run-as-root");
+    for (const char* s : {"--oversubscribe", "-np"}) a.push_back(s);
+    a.push_back(std::to_string(n));
+    a.push_back(ORVANE_MPI_EXE);
+    p_.reset(new Proc(a, dir_.Path(), true));
+  }
+  ~Run() {
+    for (pid_t p : ProcessesIn(dir_.Path())) kill(p, SIGKILL);
+  }
+  Proc& P() { return *p_; }
+  const TempDir& Dir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<Proc> p_;
+};
+
+struct Search {
+  double ms = -1;
+  long long nodes = 0, workerNodes = 0;
+};
+
+// Searches fen to depth; the node counts come from the statistics line
+// that follows the best move (with workers: once it is back from them).
+Search SearchOne(Proc& p, const std::string& fen, int depth, bool workers) {
+  Search s;
+  p.Send("position fen " + fen);
+  long long t0 = Proc::NowMs();
+  p.Send("go depth " + std::to_string(depth));
+  std::string line;
+  while (p.ReadLine(line, 120000)) {
+    if (line.compare(0, 11, "info nodes ") == 0) s.nodes = NumberAfter(line, "info nodes ");
+    if (line.compare(0, 9, "bestmove ") == 0) {
+      s.ms = double(Proc::NowMs() - t0);
+      break;
+    }
+  }
+  const std::string tag = "info string nodes of the master ";
+  while (p.ReadLine(line, workers ? 3000 : 200)) {
+    if (line.compare(0, 11, "info nodes ") == 0) s.nodes = NumberAfter(line, "info nodes ");
+    if (workers && line.compare(0, tag.size(), tag) == 0) {
+      s.workerNodes = NumberAfter(line, "of the workers ");
+      break;
+    }
+  }
+  return s;
+}
+
+double GeoMean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += std::log(x);
+  return v.empty() ? 0 : std::exp(sum / double(v.size()));
+}
+
+// Milliseconds of one "isready" round, the mean of count rounds.
+double ReadyRound(Proc& p, int count) {
+  long long t0 = Proc::NowMs();
+  for (int i = 0; i < count; ++i) {
+    p.Send("isready");
+    if (!p.WaitFor("readyok", nullptr, 10000)) return -1;
+  }
+  return double(Proc::NowMs() - t0) / count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int depth = argc > 1 ? std::atoi(argv[1]) : 8;
+  int sfDepth = argc > 2 ? std::atoi(argv[2]) : 16;
+  if (std::string(ORVANE_MPI_EXE).empty() || std::string(MPIRUN_EXE).empty()) {
+    std::printf("orvane-mpi or mpirun not built: nothing to measure\n");
+    return 0;
+  }
+  // The engine's bench positions, as its console "bench" lists them.
+  std::vector<std::string> fens;
+  {
+    Proc o({ORVANE_EXE});
+    o.Send("bench 3");
+    std::string line;
+    const std::string tag = "info string bench position ";
+    while (o.ReadLine(line, 60000)) {
+      if (line.compare(0, tag.size(), tag) == 0) fens.push_back(line.substr(line.find(" fen ") + 5));
+      if (line.compare(0, 12, "Nodes/second") == 0) break;
+    }
+    o.Send("quit");
+  }
+  if (fens.empty()) {
+    std::fprintf(stderr, "no bench positions from orvane\n");
+    return 1;
+  }
+
+  const int counts[] = {1, 2, 4, 8};
+  std::vector<std::vector<Search>> all;
+  for (int n : counts) {
+    Run r(n);
+    r.P().Send("uci");
+    r.P().Send("isready");
+    if (!r.P().WaitFor("readyok", nullptr, 30000)) {
+      std::fprintf(stderr, "orvane-mpi over %d participants does not answer\n", n);
+      return 1;
+    }
+    std::vector<Search> row;
+    for (auto& f : fens) row.push_back(SearchOne(r.P(), f, depth, n > 1));
+    all.push_back(row);
+    r.P().Send("quit");
+    r.P().Wait(15000);
+  }
+
+  // Stockfish's speed-up with threads, on the same positions.
+  std::vector<double> sfGeo(4, 0);
+  bool haveSf = !std::string(STOCKFISH_EXE).empty();
+  if (haveSf) {
+    std::vector<std::vector<double>> sfMs;
+    for (int n : counts) {
+      Proc sf({STOCKFISH_EXE});
+      sf.Send("uci");
+      sf.Send("setoption name Threads value " + std::to_string(n));
+      sf.Send("setoption name Hash value 64");
+      sf.Send("isready");
+      sf.WaitFor("readyok", nullptr, 30000);
+      std::vector<double> row;
+      for (auto& f : fens) {
+        sf.Send("ucinewgame");
+        sf.Send("position fen " + f);
+        long long t0 = Proc::NowMs();
+        sf.Send("go depth " + std::to_string(sfDepth));
+        sf.WaitFor("bestmove", nullptr, 120000);
+        row.push_back(double(Proc::NowMs() - t0) + 0.5);
+      }
+      sfMs.push_back(row);
+      sf.Send("quit");
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      std::vector<double> ratio;
+      for (size_t i = 0; i < fens.size(); ++i) ratio.push_back(sfMs[0][i] / sfMs[k][i]);
+      sfGeo[k] = GeoMean(ratio);
+    }
+  }
+
+  std::printf("%zu positions, orvane-mpi to depth %d, stockfish threads to depth %d\n",
+              fens.size(), depth, sfDepth);
+  std::printf("%-5s %10s %9s %12s %8s %9s %13s %9s\n", "procs", "time(ms)", "speed-up",
+              "nps", "nps x", "workers%", "nodes vs 1", "sf x");
+  double time1 = 0, nodes1 = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    double ms = 0, nodes = 0, wn = 0;
+    std::vector<double> ratio;
+    for (size_t i = 0; i < fens.size(); ++i) {
+      ms += all[k][i].ms;
+      nodes += double(all[k][i].nodes);
+      wn += double(all[k][i].workerNodes);
+      ratio.push_back((all[0][i].ms + 0.5) / (all[k][i].ms + 0.5));
+    }
+    if (k == 0) {
+      time1 = ms;
+      nodes1 = nodes;
+    }
+    double nps = ms > 0 ? nodes * 1000 / ms : 0;
+    double nps1 = time1 > 0 ? nodes1 * 1000 / time1 : 1;
+    std::printf("%-5d %10.0f %8.2fx %12.0f %7.2fx %8.1f%% %12.2fx", counts[k], ms,
+                GeoMean(ratio), nps, nps / nps1, nodes > 0 ? 100 * wn / nodes : 0,
+                nodes1 > 0 ? nodes / nodes1 : 0);
+    if (haveSf)
+      std::printf(" %8.2fx\n", sfGeo[k]);
+    else
+      std::printf(" %9s\n", "-");
+  }
+  std::printf("(speed-up: geometric mean over the positions of the time to depth; nps x:\n"
+              " node rate against one participant; nodes vs 1: the search overhead;\n"
+              " sf x: stockfish's own speed-up with as many threads)\n");
+  for (size_t k = 1; k < 4; ++k) {
+    double ms = 0, nodes = 0, ms1 = 0, nodes1k = 0;
+    for (size_t i = 0; i < fens.size(); ++i) {
+      ms += all[k][i].ms;
+      nodes += double(all[k][i].nodes);
+      ms1 += all[0][i].ms;
+      nodes1k += double(all[0][i].nodes);
+    }
+    // nps per participant against one alone: what the participants did
+    // not search for (waiting for work, messages, start of each search).
+    double perProc = (nodes / ms) / (nodes1k / ms1) / counts[k];
+    std::printf("%d procs: each participant searches at %.0f%% of a lone one's rate; "
+                "the tree is %.0f%% larger\n",
+                counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1));
+  }
+
+  // Four participants: idle, message rounds, error files.
+  {
+    Run r(4);
+    r.P().Send("uci");
+    r.P().Send("isready");
+    r.P().WaitFor("readyok", nullptr, 30000);
+    SearchOne(r.P(), fens[0], depth, true);
+    double busyRound = ReadyRound(r.P(), 50);
+    usleep(4000000);  // the workers notice that no search runs
+    long long c0 = CpuMsIn(r.Dir().Path());
+    long long t0 = Proc::NowMs();
+    usleep(5000000);
+    long long cpu = CpuMsIn(r.Dir().Path()) - c0, wall = Proc::NowMs() - t0;
+    double idleRound = ReadyRound(r.P(), 20);
+    std::printf("idle 4-participant engine: %.2f%% of one core in total (target under 5%%)\n",
+                wall > 0 ? 100.0 * double(cpu) / double(wall) : 0);
+    std::printf("isready round to 3 workers and back: %.2f ms right after a search, %.2f ms idle\n",
+                busyRound, idleRound);
+
+    long long e0 = ErrorBytes(r.Dir());
+    r.P().Send("position fen " + fens[1]);
+    r.P().Send("go infinite");
+    usleep(10000000);
+    r.P().Send("stop");
+    r.P().WaitFor("bestmove", nullptr, 20000);
+    long long grown = ErrorBytes(r.Dir()) - e0;
+    std::printf("error files during a 10 s analysis on 4 participants: %lld bytes (%.1f bytes/s)\n",
+                grown, grown / 10.0);
+    r.P().Send("quit");
+    r.P().Wait(15000);
+  }
+  {
+    // One appended line as the giving rule writes it per path move.
+    TempDir d;
+    mkdir(d.File("Error").c_str(), 0755);
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(d.Path().c_str()) != 0) return 1;
+    const int lines = 20000;
+    long long t0 = Proc::NowMs();
+    for (int i = 0; i < lines; ++i) CommPrint::mefprint(0, "%s ", "e2e4");
+    long long ms = Proc::NowMs() - t0;
+    if (chdir(cwd) != 0) return 1;
+    std::printf("one error-file line (open, append, close): %.2f us\n", 1000.0 * ms / lines);
+  }
+  return 0;
+}
