@@ -42,8 +42,11 @@ run_target() {
   local t=$1 exe=$build/fuzz/fuzz_$1
   local work=${scratch:-$build/corpus}/$t log=$build/logs/$t.log
   mkdir -p "$work" "$build/crashes/$t" "$build/logs"
+  # The words of a protocol or format, where a target has a list of them.
+  local dict=()
+  [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
   # stdin closed: a harness never reads the console.
-  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
+  if "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=2 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/$t/" \
       "$work" "$root/fuzz/corpus/$t" </dev/null >"$log" 2>&1; then
     local runs
