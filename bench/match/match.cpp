@@ -240,8 +240,8 @@ struct Tally {
 };
 
 double Elo(double s) {
-  if (s <= 0) return -999;
-  if (s >= 1) return 999;
+  if (s <= 0) return -HUGE_VAL;
+  if (s >= 1) return HUGE_VAL;
   return -400.0 * std::log10(1.0 / s - 1.0);
 }
 
@@ -253,7 +253,17 @@ void Report(const std::string& a, const std::string& b, const Tally& t,
   const double var =
       (t.w * (1 - s) * (1 - s) + t.d * (0.5 - s) * (0.5 - s) + t.l * s * s) / n;
   const double se = std::sqrt(var / n);
-  const double lo = Elo(s - 1.96 * se), hi = Elo(s + 1.96 * se);
+  double lo = s - 1.96 * se, hi = s + 1.96 * se;
+  if (var == 0) {
+    // All games alike: the normal interval shrinks to a point; Wilson's
+    // interval for the score still bounds it.
+    const double z2 = 1.96 * 1.96, c = 1 + z2 / n, mid = s + z2 / (2 * n);
+    const double half = 1.96 * std::sqrt(z2 / (4.0 * n * n));
+    lo = (mid - half) / c;
+    hi = (mid + half) / c;
+  }
+  lo = Elo(lo);
+  hi = Elo(hi);
   std::printf("%-14s vs %-18s: %3d games  +%d =%d -%d  score %5.1f%%  Elo %+6.0f  (95%%: %+.0f .. %+.0f, +-%.0f)\n",
               a.c_str(), b.c_str(), n, t.w, t.d, t.l, 100 * s, Elo(s), lo, hi, (hi - lo) / 2);
   std::printf("   endings:");
