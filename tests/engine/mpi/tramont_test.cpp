@@ -85,4 +85,24 @@ TEST(MpiThroughTramont, AWholeGameWithTheStartScriptAsEngine) {
   }
 }
 
+TEST(MpiThroughTramont, KillingTramontEndsTheRunToo) {
+  SKIP_WITHOUT_MPI();
+  MpirunArgs(1);
+  setenv("ORVANE_MPI", ORVANE_MPI_EXE, 1);
+  Tramont t("", std::string(SOURCE_DIR) +
+                    "/scripts/orvane-mpi.sh 3 -x LSAN_OPTIONS=detect_leaks=0");
+  t.Handshake();
+  t.Send("new");
+  t.Send("usermove e2e4");  // the engine is thinking when its GUI side dies
+  t.WaitLog("> ENGINE go");
+  const std::string dir = t.Dir().Path();
+  kill(t.P().Pid(), SIGKILL);
+  t.P().Wait(5000);
+  long long deadline = Proc::NowMs() + 15000;
+  while (!ProcessesIn(dir).empty() && Proc::NowMs() < deadline) usleep(20000);
+  std::vector<pid_t> left = ProcessesIn(dir);
+  EXPECT_TRUE(left.empty()) << left.size() << " processes left";
+  for (pid_t p : left) kill(p, SIGKILL);
+}
+
 }  // namespace
