@@ -298,11 +298,11 @@ static void xboard_command(char *line) {
   } else if (pattern_match(line, "level * *:* *")) {
     Xboard.moves_per_session = atoi(a[0]);
     Xboard.base_time = atoi(a[1]) * 60.0 + atoi(a[2]);
-    Xboard.increment = atoi(a[3]);
+    Xboard.increment = atof(a[3]);  // xboard sends fractions ("level 0 1 0.1")
   } else if (pattern_match(line, "level * * *")) {
     Xboard.moves_per_session = atoi(a[0]);
     Xboard.base_time = atoi(a[1]) * 60.0;
-    Xboard.increment = atoi(a[2]);
+    Xboard.increment = atof(a[2]);
   } else if (pattern_match(line, "name *")) {
     string_assign(&Xboard.opponent_name, a[0]);
   } else if (pattern_match(line, "new")) {

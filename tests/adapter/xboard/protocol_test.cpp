@@ -53,6 +53,7 @@ TEST(ProtocolTest, GoForEachTimeControl) {
       {{"st 0.0001"}, "go movetime 1"},
       {{"st -3"}, "go movetime 1"},
       {{"level 0 1 2", "time 6000", "otim 5000"}, "go wtime 60000 btime 50000 winc 2000 binc 2000"},
+      {{"level 0 0:10 0.1", "time 1000", "otim 1000"}, "go wtime 10000 btime 10000 winc 100 binc 100"},
       {{"level 0 2:30 0", "time 15000", "otim 15000", "sd 3"}, "go wtime 150000 btime 150000 depth 3"},
   };
   for (auto &c : cases) {
