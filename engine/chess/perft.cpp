@@ -79,7 +79,7 @@ void Orvane::PerftDivide(int depth) {
       DoMove(&m, &captured, &castling, &epFile, color, 0);
       long long n = depth == 1 ? 1 : Count(*this, depth - 1, (char)(1 - color));
       UndoMove(&m, captured, &epFile, oldEp, &castling, oldCastling, color, 0);
-      printf("%s: %lld\n", Move2Str(&m), n);
+      printf("%s: %lld\n", Move2Uci(&m), n);
       total += n;
     }
   }

@@ -194,7 +194,9 @@ int ChessMaster::Echo(Communicator::Message* m) {
   long long n = 0;
   if (m->data && m->length >= 8) std::memcpy(&n, m->data, sizeof n);
   long t = GetElapsedTime();
-  long long rate = t > 1000 ? n / (t / 1000) : 0;
+  // Per millisecond, not per whole second: a search of 1.9 s would show
+  // nearly twice its rate.
+  long long rate = t > 0 ? n * 1000 / t : 0;
   std::printf("info nodes %s nps %ld time %ld\n", NodeText(n),
               static_cast<long>(static_cast<int>(rate)), t);
   // Back from the ring of workers (the last one addressed it to us): the

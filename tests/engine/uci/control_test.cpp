@@ -180,14 +180,21 @@ TEST(UciStatistics, NodeTextAndRate) {
   m.length = 8;
   m.data = reinterpret_cast<char*>(&n);
   // The line carries the time; the clock may tick on while it is printed.
-  SetClockAgo(2500);  // 5000 nodes in 2 whole seconds
-  std::string line = Captured([&] { TheMaster().Echo(&m); });
-  EXPECT_EQ(line.substr(0, 30), "info nodes 5000 nps 2500 time ") << line;
-  EXPECT_NEAR(std::atoi(line.c_str() + 30), 2500, 50) << line;
-  SetClockAgo(500);  // below one second the rate is 0
-  line = Captured([&] { TheMaster().Echo(&m); });
-  EXPECT_EQ(line.substr(0, 27), "info nodes 5000 nps 0 time ") << line;
-  EXPECT_NEAR(std::atoi(line.c_str() + 27), 500, 50) << line;
+  // The rate is per millisecond of search, also below one second.
+  struct {
+    int ago;
+    int rate;
+  } cases[] = {{2500, 2000}, {500, 10000}};
+  for (auto& c : cases) {
+    SetClockAgo(c.ago);
+    std::string line = Captured([&] { TheMaster().Echo(&m); });
+    long long nodes = 0, nps = 0, time = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "info nodes %lld nps %lld time %lld", &nodes, &nps, &time), 3)
+        << line;
+    EXPECT_EQ(nodes, 5000);
+    EXPECT_NEAR(time, c.ago, 50) << line;
+    EXPECT_NEAR(nps, c.rate, c.rate / 10) << line;
+  }
 }
 
 struct Limits {

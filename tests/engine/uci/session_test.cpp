@@ -379,6 +379,9 @@ TEST(UciPerft, DivideMatchesTheReferenceAndKeepsThePosition) {
       for (const std::string& l : seen) {
         size_t colon = l.find(": ");
         if (colon == 4 || colon == 5) {
+          if (colon == 5) {
+            EXPECT_TRUE(std::islower(static_cast<unsigned char>(l[4]))) << l;
+          }
           sum += std::atoll(l.c_str() + colon + 2);
           ++moves;
         }
