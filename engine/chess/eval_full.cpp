@@ -34,10 +34,23 @@ struct Terms {
 
 // What the pawn pass learns per side (index 1 White, 0 Black) and file.
 struct PawnFiles {
-  int cnt[2][8];
-  int minRow[2][8];  // 8 when the file has no pawn of that side
-  int maxRow[2][8];  // -1 when the file has no pawn of that side
+  signed char cnt[2][8];
+  signed char minRow[2][8];  // 8 when the file has no pawn of that side
+  signed char maxRow[2][8];  // -1 when the file has no pawn of that side
 };
+
+// What depends on the pawns alone, cached by the pawn key: the files, the
+// doubled and isolated terms, and which pawns are passed.
+struct PawnEntry {
+  unsigned long long key;
+  bool used;
+  PawnFiles files;
+  int mg, eg;
+  int nPassed;
+  unsigned char passed[16];  // square, 0x80 added for White
+};
+const int kPawnCacheSize = 1 << 11;
+PawnEntry pawnCache[kPawnCacheSize];
 
 class Evaluator {
  public:
@@ -67,35 +80,13 @@ class Evaluator {
   }
 
   void Pawns(Terms& t, char toMove) {
-    for (int s = 0; s < 2; ++s)
-      for (int f = 0; f < 8; ++f) {
-        pf_.cnt[s][f] = 0;
-        pf_.minRow[s][f] = 8;
-        pf_.maxRow[s][f] = -1;
-      }
-    for (int side = 1; side >= 0; --side) {
-      const int pt = side ? 1 : 7;
-      for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
-        const int sq = o_.pieceList[pt][i], f = File(sq), r = Row(sq);
-        ++pf_.cnt[side][f];
-        if (r < pf_.minRow[side][f]) pf_.minRow[side][f] = r;
-        if (r > pf_.maxRow[side][f]) pf_.maxRow[side][f] = r;
-      }
-    }
-    for (int side = 1; side >= 0; --side) {
-      const int sign = side ? 1 : -1;
-      const int pt = side ? 1 : 7;
-      for (int f = 0; f < 8; ++f)
-        if (pf_.cnt[side][f] > 1) t.Add(sign, kDoubledMg * (pf_.cnt[side][f] - 1),
-                                        kDoubledEg * (pf_.cnt[side][f] - 1));
-      for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
-        const int sq = o_.pieceList[pt][i], f = File(sq);
-        const bool left = f > 0 && pf_.cnt[side][f - 1] > 0;
-        const bool right = f < 7 && pf_.cnt[side][f + 1] > 0;
-        if (!left && !right) t.Add(sign, kIsolatedMg, kIsolatedEg);
-        if (Passed(sq, side)) PassedPawn(t, sq, side, toMove);
-      }
-    }
+    PawnEntry& e = pawnCache[o_.pawnKey & (kPawnCacheSize - 1)];
+    if (!e.used || e.key != o_.pawnKey) Learn(e);
+    pf_ = &e.files;
+    t.mg += e.mg;
+    t.eg += e.eg;
+    for (int i = 0; i < e.nPassed; ++i)
+      PassedPawn(t, e.passed[i] & 0x7F, e.passed[i] >> 7, toMove);
   }
 
   // Mobility, rooks on files and attacks on the squares around the enemy
@@ -133,9 +124,9 @@ class Evaluator {
         t.Add(sign, kMobMg[2][mob], kMobEg[2][mob]);
         if (hits) units += hits * kAttackUnits[2], ++attackers;
         const int f = File(sq);
-        if (pf_.cnt[side][f] == 0)
-          t.Add(sign, pf_.cnt[1 - side][f] == 0 ? kRookOpenMg : kRookHalfMg,
-                pf_.cnt[1 - side][f] == 0 ? kRookOpenEg : kRookHalfEg);
+        if (pf_->cnt[side][f] == 0)
+          t.Add(sign, pf_->cnt[1 - side][f] == 0 ? kRookOpenMg : kRookHalfMg,
+                pf_->cnt[1 - side][f] == 0 ? kRookOpenEg : kRookHalfEg);
         if (RelRank(sq, side) == 6 && (RelRank(enemyKing, side) == 7 || PawnsOnSeventh(side)))
           t.Add(sign, kRookSeventhMg, kRookSeventhEg);
       }
@@ -173,13 +164,54 @@ class Evaluator {
           score += kShieldSecond;
         else
           score += kShieldMissing;
-        if (pf_.cnt[0][f] == 0 && pf_.cnt[1][f] == 0) score += kShieldOpenFile;
+        if (pf_->cnt[0][f] == 0 && pf_->cnt[1][f] == 0) score += kShieldOpenFile;
       }
       t.Add(side ? 1 : -1, score, 0);
     }
   }
 
  private:
+  void Learn(PawnEntry& e) {
+    PawnFiles& pf = e.files;
+    for (int s = 0; s < 2; ++s)
+      for (int f = 0; f < 8; ++f) {
+        pf.cnt[s][f] = 0;
+        pf.minRow[s][f] = 8;
+        pf.maxRow[s][f] = -1;
+      }
+    for (int side = 1; side >= 0; --side) {
+      const int pt = side ? 1 : 7;
+      for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+        const int sq = o_.pieceList[pt][i], f = File(sq), r = Row(sq);
+        ++pf.cnt[side][f];
+        if (r < pf.minRow[side][f]) pf.minRow[side][f] = static_cast<signed char>(r);
+        if (r > pf.maxRow[side][f]) pf.maxRow[side][f] = static_cast<signed char>(r);
+      }
+    }
+    pf_ = &pf;
+    Terms t;
+    e.nPassed = 0;
+    for (int side = 1; side >= 0; --side) {
+      const int sign = side ? 1 : -1;
+      const int pt = side ? 1 : 7;
+      for (int f = 0; f < 8; ++f)
+        if (pf.cnt[side][f] > 1)
+          t.Add(sign, kDoubledMg * (pf.cnt[side][f] - 1), kDoubledEg * (pf.cnt[side][f] - 1));
+      for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+        const int sq = o_.pieceList[pt][i], f = File(sq);
+        const bool left = f > 0 && pf.cnt[side][f - 1] > 0;
+        const bool right = f < 7 && pf.cnt[side][f + 1] > 0;
+        if (!left && !right) t.Add(sign, kIsolatedMg, kIsolatedEg);
+        if (Passed(sq, side) && e.nPassed < 16)
+          e.passed[e.nPassed++] = static_cast<unsigned char>(sq | (side ? 0x80 : 0));
+      }
+    }
+    e.mg = t.mg;
+    e.eg = t.eg;
+    e.key = o_.pawnKey;
+    e.used = true;
+  }
+
   bool Near(int sq, int king) const { return kDist[sq - king + 119] <= 1; }
 
   // True when a pawn of side attacks sq.
@@ -214,8 +246,8 @@ class Evaluator {
   // Relative rank of the side's rearmost pawn on file f in front of its
   // king (ranks 1 and 2 counted from the king's side), 0 when there is none.
   int ShieldRank(int f, int side) const {
-    if (pf_.cnt[side][f] == 0) return 0;
-    const int rowNear = side ? pf_.maxRow[1][f] : pf_.minRow[0][f];
+    if (pf_->cnt[side][f] == 0) return 0;
+    const int rowNear = side ? pf_->maxRow[1][f] : pf_->minRow[0][f];
     const int rr = side ? 7 - rowNear : rowNear;
     return rr <= 2 ? rr : 0;
   }
@@ -224,11 +256,11 @@ class Evaluator {
     const int f = File(sq), r = Row(sq);
     for (int g = f - 1; g <= f + 1; ++g) {
       if (g < 0 || g > 7) continue;
-      if (side ? pf_.minRow[0][g] < r : pf_.maxRow[1][g] > r) return false;
+      if (side ? pf_->minRow[0][g] < r : pf_->maxRow[1][g] > r) return false;
     }
     // A pawn of its own in front of it: the rear one of the pair is not
     // the passer.
-    return side ? pf_.minRow[1][f] == r : pf_.maxRow[0][f] == r;
+    return side ? pf_->minRow[1][f] == r : pf_->maxRow[0][f] == r;
   }
 
   void PassedPawn(Terms& t, int sq, int side, char toMove) const {
@@ -267,7 +299,7 @@ class Evaluator {
   const Orvane& o_;
   const int16_t* b_;
   int king_[2];
-  PawnFiles pf_;
+  const PawnFiles* pf_ = nullptr;
 };
 
 // Non-pawn material of one side in the units of mat[].
