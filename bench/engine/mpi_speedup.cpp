@@ -144,6 +144,10 @@ Search SearchOne(Proc& p, const std::string& fen, int depth, bool workers) {
   return s;
 }
 
+// Below this a search is mostly the fixed cost of starting it on every
+// participant.
+const double kLongMs = 100;
+
 double GeoMean(const std::vector<double>& v) {
   double sum = 0;
   for (double x : v) sum += std::log(x);
@@ -163,7 +167,7 @@ double ReadyRound(Proc& p, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int depth = argc > 1 ? std::atoi(argv[1]) : 8;
+  int depth = argc > 1 ? std::atoi(argv[1]) : 9;
   int sfDepth = argc > 2 ? std::atoi(argv[2]) : 16;
   if (std::string(ORVANE_MPI_EXE).empty() || std::string(MPIRUN_EXE).empty()) {
     std::printf("orvane-mpi or mpirun not built: nothing to measure\n");
@@ -237,17 +241,18 @@ int main(int argc, char** argv) {
 
   std::printf("%zu positions, orvane-mpi to depth %d, stockfish threads to depth %d\n",
               fens.size(), depth, sfDepth);
-  std::printf("%-5s %10s %9s %12s %8s %9s %13s %9s\n", "procs", "time(ms)", "speed-up",
-              "nps", "nps x", "workers%", "nodes vs 1", "sf x");
+  std::printf("%-5s %10s %9s %9s %12s %8s %9s %11s %8s\n", "procs", "time(ms)", "speed-up",
+              "long only", "nps", "nps x", "workers%", "nodes vs 1", "sf x");
   double time1 = 0, nodes1 = 0;
   for (size_t k = 0; k < 4; ++k) {
     double ms = 0, nodes = 0, wn = 0;
-    std::vector<double> ratio;
+    std::vector<double> ratio, longRatio;
     for (size_t i = 0; i < fens.size(); ++i) {
       ms += all[k][i].ms;
       nodes += double(all[k][i].nodes);
       wn += double(all[k][i].workerNodes);
       ratio.push_back((all[0][i].ms + 0.5) / (all[k][i].ms + 0.5));
+      if (all[0][i].ms >= kLongMs) longRatio.push_back(all[0][i].ms / (all[k][i].ms + 0.5));
     }
     if (k == 0) {
       time1 = ms;
@@ -255,17 +260,18 @@ int main(int argc, char** argv) {
     }
     double nps = ms > 0 ? nodes * 1000 / ms : 0;
     double nps1 = time1 > 0 ? nodes1 * 1000 / time1 : 1;
-    std::printf("%-5d %10.0f %8.2fx %12.0f %7.2fx %8.1f%% %12.2fx", counts[k], ms,
-                GeoMean(ratio), nps, nps / nps1, nodes > 0 ? 100 * wn / nodes : 0,
-                nodes1 > 0 ? nodes / nodes1 : 0);
+    std::printf("%-5d %10.0f %8.2fx %8.2fx %12.0f %7.2fx %8.1f%% %10.2fx", counts[k], ms,
+                GeoMean(ratio), GeoMean(longRatio), nps, nps / nps1,
+                nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0);
     if (haveSf)
       std::printf(" %8.2fx\n", sfGeo[k]);
     else
       std::printf(" %9s\n", "-");
   }
-  std::printf("(speed-up: geometric mean over the positions of the time to depth; nps x:\n"
+  std::printf("(speed-up: geometric mean over the positions of the time to depth; long only:\n"
+              " the same over the positions one participant needs %.0f ms or more for; nps x:\n"
               " node rate against one participant; nodes vs 1: the search overhead;\n"
-              " sf x: stockfish's own speed-up with as many threads)\n");
+              " sf x: stockfish's own speed-up with as many threads)\n", kLongMs);
   for (size_t k = 1; k < 4; ++k) {
     double ms = 0, nodes = 0, ms1 = 0, nodes1k = 0;
     for (size_t i = 0; i < fens.size(); ++i) {

@@ -394,7 +394,8 @@ void ChessWorker::DoStep(Communicator* comm) {
   if (!job->frames.Empty()) {
     do {
       job->AlphabetaStep(&job->frames, H);
-    } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD));
+    } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD) &&
+             !MessageWaiting(comm));
     return;
   }
   // The search of the package has ended. A scout result inside the giver's

@@ -49,3 +49,12 @@ typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
 // frame or package that is gone.
 int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
                 const ResultPackage& r, RootImproved announce);
+
+// 1 when another participant's message waits: a stepping loop then returns
+// to the message loop before its slice would end on its own, so requests,
+// results and stops are not held up by a long run of steps.
+inline int MessageWaiting(Communicator* comm) {
+  if (comm->GetN() <= 1) return 0;
+  comm->HiddenRecv();
+  return comm->Received()->oldest != nullptr;
+}

@@ -355,7 +355,7 @@ void ChessMaster::DoStep(Communicator* comm) {
     do {
       job->AlphabetaStep(&job->frames, H);
     } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD) &&
-             !se_unwind);
+             !se_unwind && !MessageWaiting(comm));
     return;
   }
   // The iteration has finished.
