@@ -47,6 +47,8 @@ int ChessMaster::StartFurtherIteration(int legal_moves, int depth, int one, int 
   if (se_style != STYLE_FULL)
     return Master::StartFurtherIteration(legal_moves, depth, one, score_lo, score_hi, has_pv,
                                          nodes, first_move_nodes);
+  // Pondering and "go infinite" deepen until the interface says otherwise.
+  if (HoldsForStop()) return 1;
   // The next iteration takes several times the last one: begin it only
   // while it has a fair chance to finish.
   return GetTime() < budget.target / 2 ? 1 : 0;

@@ -85,6 +85,12 @@ TEST_F(StyleClock, FullSpendsItsOwnClockOnly) {
   StopsAfter(m, 2000);
   m.AddExtrTime(4, 1);
   EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 1);
+  // A ponder search deepens whatever the clock says.
+  StopsAfter(m, 4000);
+  EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 0);
+  pondering = 1;
+  EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 1);
+  pondering = 0;
 }
 
 }  // namespace
