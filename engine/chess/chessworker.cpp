@@ -384,10 +384,13 @@ void ChessWorker::Idle(Communicator* comm) {
 void ChessWorker::DoStep(Communicator* comm) {
   // Nobody ends a participant whose starter has gone: it ends by itself.
   if ((++turns & 4095) == 0 && MsgStarterGone()) _exit(1);
+  // The newest job made from a package. A job made by "NEW" has no giver:
+  // it is only held (and printed), as a result of it would have nobody to
+  // go to, and it must not hold up the packages behind it.
   ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
-  // A job made by "NEW" has no giver: it is only held (and printed), as
-  // a result of it would have nobody to go to.
-  if (!job || (job->workId == 0 && job->frames.Empty())) {
+  while (job && job->workId == 0 && job->frames.Empty())
+    job = static_cast<ChessJob*>(Job::NextJob_Pointer(job));
+  if (!job) {
     Idle(comm);
     return;
   }

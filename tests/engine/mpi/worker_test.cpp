@@ -180,6 +180,18 @@ TEST_F(WorkerRole, TheRootPositionCarriesTheStepThresholdAndTheStyle) {
   EXPECT_EQ(se_style, STYLE_ALPHA);
 }
 
+TEST_F(WorkerRole, AJobMadeByNewIsHeldAndDoesNotHoldUpAPackage) {
+  Give(Package(11, 20));
+  Deliver(NEW_JOB_MESSAGE, 0);
+  ASSERT_EQ(jobs.CountJobs(), 2);
+  for (int k = 0; k < 100000 && jobs.CountJobs() > 1; ++k) worker.DoStep(&comm);
+  ASSERT_EQ(jobs.CountJobs(), 1);  // the package was searched and reported
+  ChessJob* held = static_cast<ChessJob*>(jobs.SelectJob());
+  EXPECT_EQ(held->workId, 0);
+  for (int k = 0; k < 100; ++k) worker.DoStep(&comm);
+  EXPECT_EQ(jobs.CountJobs(), 1);
+}
+
 TEST_F(WorkerRole, RefusedRequestsDoubleThePauseUpToItsBound) {
   waitim = 1;
   std::vector<int> seen;
