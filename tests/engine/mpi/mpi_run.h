@@ -23,6 +23,18 @@ inline bool HaveMpi() { return std::string(MPIRUN_EXE) != "" && std::string(ORVA
 
 // The mpirun options every test run needs: root may run, more ranks than
 // cores are fine.
+// Open MPI's scratch files (shared-memory segments, session directory) go
+// into dir, so that even a run a test kills leaves none behind.
+inline std::vector<std::string> MpiScratch(const std::string& dir) {
+  return {"--mca", "btl_vader_backing_directory", dir, "--mca", "orte_tmpdir_base", dir};
+}
+
+inline std::string Joined(const std::vector<std::string>& words) {
+  std::string s;
+  for (auto& w : words) s += " " + w;
+  return s;
+}
+
 // mpirun is started by its name, found first in its own directory: Open MPI
 // takes a path given with the command as the prefix of its installation.
 inline std::vector<std::string> MpirunArgs(int n, const std::vector<std::string>& extra = {}) {
@@ -77,7 +89,9 @@ class MpiRun {
   explicit MpiRun(int n, const std::vector<std::string>& extra = {},
                   const std::string& program = ORVANE_MPI_EXE) {
     mkdir(dir_.File("Error").c_str(), 0755);
-    std::vector<std::string> argv = MpirunArgs(n, extra);
+    std::vector<std::string> more = MpiScratch(dir_.Path());
+    more.insert(more.end(), extra.begin(), extra.end());
+    std::vector<std::string> argv = MpirunArgs(n, more);
     argv.push_back(program);
     proc_.reset(new Proc(argv, dir_.Path(), true));
   }

@@ -35,7 +35,9 @@ TEST(StartScript, StartsAConsoleRunThatEndsOnQuit) {
   MpirunArgs(1);
   setenv("ORVANE_MPI", ORVANE_MPI_EXE, 1);
   TempDir d;
-  Proc p({"/bin/sh", kScript, "2", "-x", "LSAN_OPTIONS=detect_leaks=0"}, d.Path(), true);
+  std::vector<std::string> argv = {"/bin/sh", kScript, "2", "-x", "LSAN_OPTIONS=detect_leaks=0"};
+  for (auto& a : MpiScratch(d.Path())) argv.push_back(a);
+  Proc p(argv, d.Path(), true);
   p.Send("uci");
   p.Send("isready");
   EXPECT_TRUE(p.WaitFor("readyok", nullptr, 20000));

@@ -49,10 +49,12 @@ TEST(MpiThroughTramont, AWholeGameWithTheStartScriptAsEngine) {
   SKIP_WITHOUT_MPI();
   MpirunArgs(1);  // mpirun's own directory goes first on the path
   setenv("ORVANE_MPI", ORVANE_MPI_EXE, 1);
-  const std::string script =
-      std::string(SOURCE_DIR) + "/scripts/orvane-mpi.sh 3 -x LSAN_OPTIONS=detect_leaks=0";
   std::string dir;
   {
+    TempDir scratch;
+    const std::string script = std::string(SOURCE_DIR) +
+                               "/scripts/orvane-mpi.sh 3 -x LSAN_OPTIONS=detect_leaks=0" +
+                               Joined(MpiScratch(scratch.Path()));
     Tramont t("", script);
     dir = t.Dir().Path();
     t.Handshake();
@@ -89,8 +91,10 @@ TEST(MpiThroughTramont, KillingTramontEndsTheRunToo) {
   SKIP_WITHOUT_MPI();
   MpirunArgs(1);
   setenv("ORVANE_MPI", ORVANE_MPI_EXE, 1);
+  TempDir scratch;
   Tramont t("", std::string(SOURCE_DIR) +
-                    "/scripts/orvane-mpi.sh 3 -x LSAN_OPTIONS=detect_leaks=0");
+                    "/scripts/orvane-mpi.sh 3 -x LSAN_OPTIONS=detect_leaks=0" +
+                    Joined(MpiScratch(scratch.Path())));
   t.Handshake();
   t.Send("new");
   t.Send("usermove e2e4");  // the engine is thinking when its GUI side dies
