@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts orvane-mpi over N participants (rank 0 plays UCI on this console,
 # ranks 1..N-1 are workers), with what mpirun needs in a container:
-#   orvane-mpi.sh N [--hostfile FILE] [other mpirun options...]
+#   orvane-mpi.sh N [--hostfile FILE | --host LIST] [other mpirun options...]
 # As root mpirun must be told it may run; more participants than cores need
 # --oversubscribe. ORVANE_MPI names the program when it is not next to this
 # script's build (default: build/orvane-mpi of this tree).
@@ -27,9 +27,9 @@ if [ ! -x "$prog" ]; then
 fi
 set -- -np "$n" "$@"
 [ "$(id -u)" = 0 ] && set -- --allow-run-as-root "$@"
-# Without a host file all participants share this machine.
+# Without a host file (or host list) all participants share this machine.
 case " $* " in
-  *" --hostfile "*|*" -hostfile "*|*" --machinefile "*|*" -machinefile "*) ;;
+  *" --hostfile"*|*" -hostfile"*|*" --machinefile"*|*" -machinefile"*|*" --host"*|*" -H "*) ;;
   *) cores=$(nproc 2>/dev/null || echo 1)
      [ "$n" -gt "$cores" ] && set -- --oversubscribe "$@";;
 esac

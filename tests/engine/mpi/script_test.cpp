@@ -1,5 +1,6 @@
 // The start script: what it refuses, and a run it starts ending on quit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "mpi_run.h"
 
@@ -28,6 +29,36 @@ TEST(StartScript, RefusesWhatCannotStartARun) {
     EXPECT_EQ(p.Wait(5000), 2) << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
   }
+}
+
+// What the script hands to mpirun, seen by a stand-in mpirun that prints
+// its arguments.
+std::string MpirunLine(const TempDir& d, const std::vector<std::string>& args) {
+  WriteFile(d.File("mpirun"), "#!/bin/sh\necho \"mpirun $*\"\n");
+  chmod(d.File("mpirun").c_str(), 0755);
+  const char* path = getenv("PATH");
+  std::vector<std::string> argv = {"/usr/bin/env", "PATH=" + d.Path() + ":" + (path ? path : ""),
+                                   "ORVANE_MPI=/bin/true", "/bin/sh", kScript};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Proc p(argv, d.Path(), true);
+  std::string out = p.ReadAll(5000);
+  p.Wait(5000);
+  return out;
+}
+
+TEST(StartScript, AddsTheFlagsAContainerNeeds) {
+  TempDir d;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  const std::string many = std::to_string(cores + 1);
+  const std::string root = geteuid() == 0 ? " --allow-run-as-root" : "";
+  EXPECT_EQ(MpirunLine(d, {"1"}), "mpirun" + root + " -np 1 /bin/true\n");
+  EXPECT_EQ(MpirunLine(d, {many}), "mpirun --oversubscribe" + root + " -np " + many +
+                                        " /bin/true\n");
+  // With a host file the machines' slots count, not this machine's cores.
+  EXPECT_EQ(MpirunLine(d, {many, "--hostfile", "hosts"}),
+            "mpirun" + root + " -np " + many + " --hostfile hosts /bin/true\n");
+  EXPECT_EQ(MpirunLine(d, {many, "--host", "a,b"}),
+            "mpirun" + root + " -np " + many + " --host a,b /bin/true\n");
 }
 
 TEST(StartScript, StartsAConsoleRunThatEndsOnQuit) {
