@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
 
   const int counts[] = {1, 2, 4, 8};
   std::vector<std::vector<Search>> all;
+  std::vector<double> waitShare;
   for (int n : counts) {
     Run r(n);
     r.P().Send("uci");
@@ -206,6 +207,16 @@ int main(int argc, char** argv) {
     all.push_back(row);
     r.P().Send("quit");
     r.P().Wait(15000);
+    // Each worker writes how long it searched and waited when it ends.
+    long long busy = 0, waited = 0;
+    for (int id = 1; id < n; ++id) {
+      std::string e = ReadFile(r.Dir().File("Error/SFehler" + std::to_string(id)));
+      size_t at = e.rfind("Worker: searched ");
+      if (at == std::string::npos) continue;
+      busy += NumberAfter(e.substr(at), "searched ");
+      waited += NumberAfter(e.substr(at), "waited for work ");
+    }
+    waitShare.push_back(busy + waited > 0 ? 100.0 * double(waited) / double(busy + waited) : 0);
   }
 
   // Stockfish's speed-up with threads, on the same positions.
@@ -284,8 +295,8 @@ int main(int argc, char** argv) {
     // not search for (waiting for work, messages, start of each search).
     double perProc = (nodes / ms) / (nodes1k / ms1) / counts[k];
     std::printf("%d procs: each participant searches at %.0f%% of a lone one's rate; "
-                "the tree is %.0f%% larger\n",
-                counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1));
+                "the tree is %.0f%% larger; the workers waited for work %.0f%% of the time\n",
+                counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1), waitShare[k]);
   }
 
   // Four participants: idle, message rounds, error files.

@@ -34,6 +34,31 @@ long long lastActivity = 0;
 const long long kQuietAfterMs = 1000;
 const long long kLongQuietMs = 3000;
 unsigned turns = 0;
+// Time with and without a job, from the first root position on; written
+// to the error file when the worker ends (how much of a search it waited).
+long long busyUs = 0, idleUs = 0;
+long long busySince = -1, idleSince = -1;
+int ownId = -1;
+
+long long NowUs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+void BecomeIdle() {
+  if (idleSince >= 0 || busySince < 0) return;
+  idleSince = NowUs();
+  busyUs += idleSince - busySince;
+  busySince = -1;
+}
+
+void BecomeBusy() {
+  if (busySince >= 0) return;
+  busySince = NowUs();
+  if (idleSince >= 0) idleUs += busySince - idleSince;
+  idleSince = -1;
+}
 
 long long NowMs() {
   struct timespec ts;
@@ -146,6 +171,12 @@ void PushWorkRoot(ChessJob* job, short alpha, short beta) {
   job->frames.Push(f);
 }
 
+ChessWorker::~ChessWorker() {
+  if (ownId > 0)
+    CommPrint::mefprint(ownId, "Worker: searched %lld ms, waited for work %lld ms\n",
+                        busyUs / 1000, idleUs / 1000);
+}
+
 void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
   DeliverStops(f, comm, searchId);
 }
@@ -208,6 +239,9 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
 void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   static RootPosition p;
   lastActivity = NowMs();
+  ownId = comm->GetID();
+  // A new search: the wait before it is not waiting for work.
+  if (busySince < 0) idleSince = NowUs();
   oldchessjob = nullptr;
   if (!DecodeRoot(m->data, m->length, &p) || !RootIsSound(p)) {
     // Answered all the same, so the search starts; this worker sits it out.
@@ -391,9 +425,11 @@ void ChessWorker::DoStep(Communicator* comm) {
   while (job && job->workId == 0 && job->frames.Empty())
     job = static_cast<ChessJob*>(Job::NextJob_Pointer(job));
   if (!job) {
+    BecomeIdle();
     Idle(comm);
     return;
   }
+  BecomeBusy();
   if (!job->frames.Empty()) {
     do {
       job->AlphabetaStep(&job->frames, H);

@@ -11,6 +11,7 @@
 
 class ChessWorker : public Worker {
  public:
+  ~ChessWorker() override;
   void UserMessage(Communicator* comm, Communicator::Message* m) override;
   void DoStep(Communicator* comm) override;
   void PingEcho(Communicator::Message* m) override;
