@@ -14,7 +14,7 @@ enum { CLASS_BLANK = 1, CLASS_DIGIT = 2, CLASS_ALNUM = 4, CLASS_SYMBOL = 8 };
 static unsigned char char_class[PGN_CHAR_EOF + 1];
 
 static void char_class_init() {
-  if (char_class['0'] != 0) return;
+  if (char_class[(unsigned char)'0'] != 0) return;
   for (const char *p = " \t\n\r\v\f"; *p != '\0'; p++) char_class[(unsigned char)*p] = CLASS_BLANK;
   for (int c = 0; c < PGN_CHAR_EOF; c++) {
     bool digit = c >= '0' && c <= '9';

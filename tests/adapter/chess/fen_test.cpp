@@ -134,3 +134,20 @@ TEST_F(ChessTest, BadFenIsFatalWithStatusOne) {
       },
       ::testing::ExitedWithCode(1), "board_from_fen\\(\\): bad FEN \\(pos=18\\)");
 }
+
+// A castling right needs its king on the home rank and a rook of its side on
+// the named square; an inner rook is written back by its file, so the text
+// reads back as the same rook.
+TEST_F(ChessTest, FenCastlingRightsNeedTheirKingAndRook) {
+  const struct {
+    const char *fen, *written;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K1RR w G - 0 1", "4k3/8/8/8/8/8/8/4K1RR w G - 0 1"},
+      {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", "4k3/8/8/8/8/8/4K3/7R w - - 0 1"},
+      {"bqnbrppr/nkpppppp/8/8/8/8/PPPPPPPP/BQNBRKPN w GgEe - 0 1",
+       "bqnbrppr/nkpppppp/8/8/8/8/PPPPPPPP/BQNBRKPN w Q - 0 1"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(fen_of(board_of(c.fen)), c.written) << c.fen;
+  chess_board b = board_of(cases[0].fen);
+  EXPECT_EQ(b.castle_rook[WHITE][0], square_from_string("g1"));
+}
