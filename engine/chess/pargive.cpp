@@ -88,3 +88,28 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
   m.data = workbuffer;
   comm->Send(&m);
 }
+
+void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& templ,
+                       int logPath) {
+  if (comm->GetN() <= 1) return;
+  comm->HiddenRecv();
+  Communicator::MyList_t* list = comm->Received();
+  Communicator::Message* prev = nullptr;
+  for (Communicator::Message* m = list->oldest; m;) {
+    Communicator::Message* next = m->link;
+    if (m->code != WORK_REQUEST_MESSAGE) {
+      prev = m;
+      m = next;
+      continue;
+    }
+    if (prev)
+      prev->link = next;
+    else
+      list->oldest = next;
+    if (list->newest == m) list->newest = prev;
+    m->link = nullptr;
+    GiveWork(comm, jobs, templ, m->sender, logPath);
+    comm->FreeMess(m);
+    m = prev ? prev->link : list->oldest;
+  }
+}

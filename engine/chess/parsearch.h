@@ -29,6 +29,12 @@ void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPacka
 void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int requester,
               int logPath);
 
+// Answers the work requests that have arrived, leaving every other
+// message in its place. Safe in the middle of a step: giving only marks
+// moves of frames below the one being searched.
+void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& templ,
+                       int logPath);
+
 // Stop messages for the moves of f that other participants still hold.
 void DeliverStops(LocalVariables* f, Communicator* comm, int searchId);
 // Pops the top frame of job: its move comes off the board, its stops go

@@ -95,6 +95,8 @@ int ChessMaster::LimitReached() {
 }
 
 int ChessMaster::Interrupted(Communicator* comm) {
+  // Idle workers need not wait for the end of this subtree.
+  ServeWorkRequests(comm, &jobs, hyd, 1);
   if (!HoldsForStop() && LimitReached()) return 1;
   // A line is unwound for once: if it is still held later, the caller is
   // not the loop (the bench) and the search just goes on.
