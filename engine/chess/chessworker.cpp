@@ -263,9 +263,12 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   Orvane::ClearKillers();
   Orvane::ClearHistory();
   if (!H) H = new Hashtable(comm, kTableSize);
-  H->ClearHash(0);
   Orvane::ClearNodes();
+  // The answer goes out before the table is aged (milliseconds for a
+  // million entries), so the master starts at once; no package is handled
+  // here before the ageing is done.
   Answer(comm, ORACLE_MESSAGE, m->sender, m->info1);
+  H->ClearHash(0);
 }
 
 void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
@@ -448,4 +451,8 @@ void ChessWorker::DoStep(Communicator* comm) {
     return;
   }
   Report(comm, job);
+}
+
+void ChessWorker::ServeRequests(Communicator* comm) {
+  ServeWorkRequests(comm, &ChessWorkerState::jobs, ChessWorkerState::hyd, 0);
 }

@@ -17,6 +17,9 @@ class ChessWorker : public Worker {
   void PingEcho(Communicator::Message* m) override;
   // Stop messages for the moves of a popped frame held elsewhere.
   void Deliver(LocalVariables* f, Communicator* comm, int searchId);
+  // Answers waiting work requests from inside a long recursive subtree, so
+  // idle participants need not wait for its end; other messages stay queued.
+  void ServeRequests(Communicator* comm);
 
  private:
   void TakeRoot(Communicator* comm, Communicator::Message* m);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "chessmaster.h"
+#include "chessworker.h"
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
@@ -29,10 +30,12 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   // A long subtree must not keep "stop" or the clock waiting: now and then
   // the master is asked, and the whole subtree unwinds when it says so.
   if (se_unwind) return 0;
-  if ((static_cast<unsigned>(NextNodeId()) & (kPollEvery - 1)) == 0 && master &&
-      master->Interrupted(comm)) {
-    se_unwind = 1;
-    return 0;
+  if ((static_cast<unsigned>(NextNodeId()) & (kPollEvery - 1)) == 0) {
+    if (master && master->Interrupted(comm)) {
+      se_unwind = 1;
+      return 0;
+    }
+    if (worker) worker->ServeRequests(comm);
   }
   short best = -15000;
   Move_t bestMove;
