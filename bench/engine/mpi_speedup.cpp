@@ -28,26 +28,6 @@ long long NumberAfter(const std::string& line, const std::string& key) {
   return std::atoll(line.c_str() + p + key.size());
 }
 
-std::vector<pid_t> ProcessesIn(const std::string& dir) {
-  std::vector<pid_t> out;
-  char want[4096];
-  std::string real = realpath(dir.c_str(), want) ? want : dir;
-  DIR* d = opendir("/proc");
-  if (!d) return out;
-  while (dirent* e = readdir(d)) {
-    pid_t pid = atoi(e->d_name);
-    if (pid <= 0) continue;
-    char link[64], target[4096];
-    snprintf(link, sizeof link, "/proc/%d/cwd", pid);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0) continue;
-    target[n] = 0;
-    if (real == target) out.push_back(pid);
-  }
-  closedir(d);
-  return out;
-}
-
 long long CpuMsOf(pid_t pid) {
   std::string path = "/proc/" + std::to_string(pid) + "/stat";
   int fd = open(path.c_str(), O_RDONLY);

@@ -3,6 +3,7 @@
 // the child, so no test leaves a process behind.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -243,4 +244,26 @@ inline void WriteFile(const std::string& path, const std::string& text) {
   if (f == nullptr) return;
   fwrite(text.data(), 1, text.size(), f);
   fclose(f);
+}
+
+// Processes (not yet ended) whose working directory is dir.
+inline std::vector<pid_t> ProcessesIn(const std::string& dir) {
+  std::vector<pid_t> out;
+  DIR* d = opendir("/proc");
+  if (!d) return out;
+  char want[4096];
+  std::string real = dir;
+  if (realpath(dir.c_str(), want)) real = want;
+  while (dirent* e = readdir(d)) {
+    pid_t pid = atoi(e->d_name);
+    if (pid <= 0 || pid == getpid()) continue;
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/%d/cwd", pid);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    if (real == target) out.push_back(pid);
+  }
+  closedir(d);
+  return out;
 }

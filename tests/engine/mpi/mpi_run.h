@@ -60,28 +60,6 @@ inline std::vector<std::string> MpirunArgs(int n, const std::vector<std::string>
   return a;
 }
 
-// Processes (not yet ended) whose working directory is dir.
-inline std::vector<pid_t> ProcessesIn(const std::string& dir) {
-  std::vector<pid_t> out;
-  DIR* d = opendir("/proc");
-  if (!d) return out;
-  char want[4096];
-  std::string real = dir;
-  if (realpath(dir.c_str(), want)) real = want;
-  while (dirent* e = readdir(d)) {
-    pid_t pid = atoi(e->d_name);
-    if (pid <= 0 || pid == getpid()) continue;
-    char link[64], target[4096];
-    snprintf(link, sizeof link, "/proc/%d/cwd", pid);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0) continue;
-    target[n] = 0;
-    if (real == target) out.push_back(pid);
-  }
-  closedir(d);
-  return out;
-}
-
 class MpiRun {
  public:
   // program: the program each rank runs (orvane-mpi by default); extra:
