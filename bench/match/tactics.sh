@@ -1,0 +1,50 @@
+#!/bin/sh
+# The tactical suite at a fixed time per position for orvane's two styles
+# and for Debian's stockfish, each through tramont's epd-test (three runs
+# side by side, one processor each), then the positions Alpha solves and
+# Full does not, with both answers.
+#   bench/match/tactics.sh [BUILD-DIR [SECONDS [SUITE]]]
+# REGEN=1 first makes the suite anew from 450 of stockfish's own games
+# (bench_make_tactics: three parts of 150 games side by side, the games
+# numbered from 0, 250 and 500) before running it.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+seconds=${2:-1}
+suite=${3:-$root/bench/data/tactics.epd}
+stockfish=${STOCKFISH:-/usr/games/stockfish}
+out=$(mktemp -d /tmp/tactics.XXXXXX)
+
+if [ "${REGEN:-0}" = 1 ]; then
+  for part in 0 1 2; do
+    "$build/bench/bench_make_tactics" $((part * 250)) $((part * 250 + 150)) 18 > "$out/part$part.epd" &
+  done
+  wait
+  # Games that meet in one position keep it once.
+  cat "$out/part0.epd" "$out/part1.epd" "$out/part2.epd" | awk '!seen[$1 $2 $3 $4]++' > "$suite"
+fi
+suite=$(cd "$(dirname "$suite")" && pwd)/$(basename "$suite")
+
+# One directory per engine: epd-test reads tramont.ini from where it runs.
+run() {
+  mkdir -p "$out/$1"
+  printf '[Tramont]\nEngineDir = .\nEngineCommand = %s\nLog = false\n[Engine]\n%s\n' "$2" "$3" \
+    > "$out/$1/tramont.ini"
+  (cd "$out/$1" && "$build/tramont" epd-test -epd "$suite" -max-time "$seconds" > ../$1.out 2>&1)
+}
+run alpha "$build/orvane" "Style = Alpha" &
+run full "$build/orvane" "Style = Full" &
+run stockfish "$stockfish" "" &
+wait
+
+total=$(grep -c . "$suite")
+for who in alpha full stockfish; do
+  printf '%-9s %s of %s (solved/tested - mean depth, time, nodes)\n' "$who" "$(tail -n 1 "$out/$who.out")" "$total"
+done
+# Result lines: id, 1 or 0, running counts, "-", depth, time, nodes, score, line.
+awk 'FNR == 1 { f++ } $2 ~ /^[01]$/ && $5 == "-" { r[f, $1] = $0; s[f, $1] = $2; ids[$1] = 1 }
+     END { for (id in ids) if (s[1, id] == 1 && s[2, id] != 1) {
+             lost++; print "lost by Full: " id; print "  alpha: " r[1, id]; print "  full:  " r[2, id] }
+           printf "positions Alpha solves and Full does not: %d\n", lost + 0 }' \
+  "$out/alpha.out" "$out/full.out"
+echo "output in $out"
