@@ -66,23 +66,8 @@ long long NowMs() {
   return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-void Answer(Communicator* comm, int code, int receiver, int info1 = 0) {
-  Communicator::Message m = {};
-  m.code = code;
-  m.sender = comm->GetID();
-  m.receiver = receiver;
-  m.info1 = info1;
-  comm->Send(&m);
-}
-
 void SendResult(Communicator* comm, int receiver, const ResultPackage& r) {
-  Communicator::Message m = {};
-  m.code = RESULT_MESSAGE;
-  m.sender = comm->GetID();
-  m.receiver = receiver;
-  m.length = EncodeResult(r, resultbuffer);
-  m.data = resultbuffer;
-  comm->Send(&m);
+  SendData(comm, RESULT_MESSAGE, receiver, resultbuffer, EncodeResult(r, resultbuffer));
 }
 
 // A package that cannot be searched here goes back as an illegal move: the
@@ -211,7 +196,7 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       break;
     case ISREADY_MESSAGE:
       if (!H) H = new Hashtable(comm, kTableSize);
-      Answer(comm, ISREADY_MESSAGE, m->sender, m->info1);
+      SendCode(comm, ISREADY_MESSAGE, m->sender, m->info1);
       break;
     case ORACLE_MESSAGE:
       TakeRoot(comm, m);
@@ -247,7 +232,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
     // Answered all the same, so the search starts; this worker sits it out.
     CommPrint::mefprint(comm->GetID(), "Root position of %d bytes refused\n", m->length);
     noRoot = 1;
-    Answer(comm, ORACLE_MESSAGE, m->sender, m->info1);
+    SendCode(comm, ORACLE_MESSAGE, m->sender, m->info1);
     return;
   }
   std::memcpy(GamHist, p.hist, sizeof(GameHistory) * p.gameHistCnt);
@@ -267,7 +252,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   // The answer goes out before the table is aged (milliseconds for a
   // million entries), so the master starts at once; no package is handled
   // here before the ageing is done.
-  Answer(comm, ORACLE_MESSAGE, m->sender, m->info1);
+  SendCode(comm, ORACLE_MESSAGE, m->sender, m->info1);
   H->ClearHash(0);
 }
 
@@ -403,7 +388,7 @@ void ChessWorker::Idle(Communicator* comm) {
     } else {
       int r = std::rand() % (n - 1);
       if (r == id) r = n - 1;
-      Answer(comm, WORK_REQUEST_MESSAGE, r);
+      SendCode(comm, WORK_REQUEST_MESSAGE, r);
       request_on_tour = 1;
       return;
     }

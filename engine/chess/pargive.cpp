@@ -80,13 +80,7 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
       CommPrint::mefprint(comm->GetID(), "%s ", Orvane::Move2Str(&c.job->searchHist[i].move));
   c.frame->remoteId[c.index] = id;
   c.frame->remoteOwner[c.index] = requester;
-  Communicator::Message m = {};
-  m.code = WORK_MESSAGE;
-  m.sender = comm->GetID();
-  m.receiver = requester;
-  m.length = EncodeWork(w, workbuffer);
-  m.data = workbuffer;
-  comm->Send(&m);
+  SendData(comm, WORK_MESSAGE, requester, workbuffer, EncodeWork(w, workbuffer));
 }
 
 void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& templ,

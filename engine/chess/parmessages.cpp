@@ -1,8 +1,11 @@
 // Payload layouts of the chess messages, field by field in little-endian
-// order, and the checks a receiver makes before it trusts a payload.
+// order, the checks a receiver makes before it trusts a payload, and the two
+// senders every chess message goes through.
 #include "parmessages.h"
 
 #include <cstring>
+
+#include "communicator.h"
 
 int message_code = 0;
 char workbuffer[WorkLength(kMaxPath) + 16];
@@ -264,4 +267,25 @@ int RootIsSound(const RootPosition& p) {
   unsigned int sig = 0;
   check.ComputeKeys(&pos, &pawn, &sig);
   return pos == p.posKey && pawn == p.pawnKey && sig == p.matSig;
+}
+
+void SendCode(Communicator* comm, int code, int receiver, int info1, int info2) {
+  Communicator::Message m = {};
+  m.code = code;
+  m.sender = comm->GetID();
+  m.receiver = receiver;
+  m.info1 = info1;
+  m.info2 = info2;
+  comm->Send(&m);
+}
+
+void SendData(Communicator* comm, int code, int receiver, char* data, int length, int info1) {
+  Communicator::Message m = {};
+  m.code = code;
+  m.sender = comm->GetID();
+  m.receiver = receiver;
+  m.info1 = info1;
+  m.length = length;
+  m.data = data;
+  comm->Send(&m);
 }

@@ -107,3 +107,8 @@ extern char resultbuffer[ResultLength(kMaxLine) + 16];
 extern Move_t tmpPVline[32];
 // Next work identifier of this participant: 1, 2, ... never 0 nor -1.
 int NextWorkId();
+
+// Sends a message without payload.
+void SendCode(Communicator* comm, int code, int receiver, int info1 = 0, int info2 = 0);
+// Sends length bytes of data (the buffer stays the caller's).
+void SendData(Communicator* comm, int code, int receiver, char* data, int length, int info1 = 0);

@@ -31,14 +31,3 @@ long long RootNodeCnt[300];
 Move_t prevMov = {0, 0, 0};
 Move_t bRMv = {0, 0, 0};
 
-void SendCode(Communicator* comm, int code, int receiver, int info1, int info2) {
-  Communicator::Message m = {};
-  m.code = code;
-  m.length = 0;
-  m.sender = comm->GetID();
-  m.receiver = receiver;
-  m.info1 = info1;
-  m.info2 = info2;
-  m.data = nullptr;
-  comm->Send(&m);
-}

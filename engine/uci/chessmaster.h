@@ -11,6 +11,7 @@
 #include "localvariables.h"
 #include "master.h"
 #include "orvane.h"
+#include "parmessages.h"
 
 class ChessMaster : public Master {
  public:
@@ -135,5 +136,3 @@ void OracleAnswer(int searchId);
 // The option line of the "uci" answer (options.cpp).
 extern const char* const kStyleOptionLine;
 
-// Sends a message without payload.
-void SendCode(Communicator* comm, int code, int receiver, int info1 = 0, int info2 = 0);

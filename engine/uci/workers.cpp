@@ -48,18 +48,11 @@ void SendRootPosition(Communicator* comm) {
   static char payload[RootLength(GAME_HIST_SIZE)];
   RootFromJob(hyd, hyd.gameHist, &p);
   p.style = se_style;  // the workers evaluate and order as the master does
-  Communicator::Message m = {};
-  m.code = ORACLE_MESSAGE;
-  m.sender = comm->GetID();
-  m.length = EncodeRoot(p, payload);
-  m.data = payload;
-  m.info1 = hyd.searchId;
+  const int length = EncodeRoot(p, payload);
   oracleSearch = hyd.searchId;
   WaitForORACLEMessages = comm->GetN() - 1;
-  for (int i = 1; i < comm->GetN(); ++i) {
-    m.receiver = i;
-    comm->Send(&m);
-  }
+  for (int i = 1; i < comm->GetN(); ++i)
+    SendData(comm, ORACLE_MESSAGE, i, payload, length, hyd.searchId);
 }
 
 void OracleAnswer(int searchId) {
