@@ -72,7 +72,7 @@ int Orvane::connected(unsigned char target, unsigned char from, short code) {
   return RayClear(board, target, from, d) ? 1 : 0;
 }
 
-short Orvane::FieldIsAttacked(unsigned char sq, char color) {
+short Orvane::FieldIsAttacked(unsigned char sq, char color) const {
   const int16_t* b = board;
   // Attackers' types: pawn, knight, bishop, rook, queen, king.
   const int o = color ? 6 : 0;

@@ -272,7 +272,10 @@ class Evaluator {
     const int dOwn = kDist[stop - king_[side] + 119];
     const int dEnemy = kDist[stop - king_[1 - side] + 119];
     eg += (dEnemy * 2 - dOwn) * kPassedKing[rr];
-    if (b_[stop] != 0) {
+    // Blocked, or an advanced one whose next square the enemy holds and
+    // no piece of its own covers: it goes nowhere for now.
+    if (b_[stop] != 0 || (rr >= 4 && o_.FieldIsAttacked(static_cast<unsigned char>(stop), side) &&
+                          !o_.FieldIsAttacked(static_cast<unsigned char>(stop), 1 - side))) {
       mg /= 2;
       eg /= 2;
     }

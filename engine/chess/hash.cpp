@@ -60,12 +60,23 @@ int Hashtable::SendQuery(long long posKey, char castling, char epFile, char colo
     }
     if (e.extKey == k) {
       *extValue = e.extValue;
-      *extFlag = static_cast<char>(e.extFlags);
+      *extFlag = static_cast<char>(e.extFlags | (e.age != age ? 0x08 : 0));
       *extMove = e.extMove;
     }
     if (++s == count) s = 0;
   }
   return 0;
+}
+
+bool Hashtable::TableMove(uint64_t k, unsigned int s, Move_t* move) const {
+  for (int j = 0; j < 3; ++j) {
+    if (table[s].key == k && table[s].move.from != NO_MOVE) {
+      *move = table[s].move;
+      return true;
+    }
+    if (++s == count) s = 0;
+  }
+  return false;
 }
 
 void Hashtable::PushHash(Move_t* move, char kind, short value, short depth, int,
@@ -94,15 +105,16 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
       HashEntry* e = &table[s[j]];
       if (e->depth < cand->depth)
         cand = e;
-      else if ((e->flags & 0x08) && !(cand->flags & 0x08))
+      else if (Old(*e) && !Old(*cand))
         cand = e;
     }
   }
-  if (cand->depth > depth && !(cand->flags & 0x08)) return;
+  if (cand->depth > depth && !Old(*cand)) return;
   cand->key = k;
   cand->depth = static_cast<signed char>(depth);
   cand->value = value;
   cand->flags = static_cast<unsigned char>(kind);
+  cand->age = age;
   cand->move = *move;
 }
 
@@ -118,11 +130,16 @@ void Hashtable::ClearHash(int full) {
       e.extValue = 0;
       e.flags = 0;
       e.extFlags = 0;
+      e.age = age;
     }
   } else {
-    for (unsigned int i = 0; i < count; ++i) {
-      table[i].flags |= 0x08;
-      table[i].extFlags |= 0x08;
-    }
+    // Once every 256 ageings the age comes round again: records of the
+    // age it returns to must stay old, so they are marked as such.
+    if (age == 255)
+      for (unsigned int i = 0; i < count; ++i) {
+        table[i].flags |= 0x08;
+        table[i].extFlags |= 0x08;
+      }
+    ++age;
   }
 }

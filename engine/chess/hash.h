@@ -20,6 +20,7 @@ struct HashEntry {
   signed char extValue;
   Move_t extMove;
   unsigned char extFlags;  // 0x08 old
+  unsigned char age;       // the table's age when written; another age is old
 };
 
 class Hashtable {
@@ -28,6 +29,9 @@ class Hashtable {
   HashEntry* table;
   unsigned int count;
   uint64_t countInverse;  // ceil(2^64 / count): remainder by multiplication
+  // Ageing the table bumps this instead of marking every record: a record
+  // written at another age is old.
+  unsigned char age = 0;
 
   Hashtable(Communicator* comm, unsigned int count);
   ~Hashtable();
@@ -52,6 +56,8 @@ class Hashtable {
   // computes them early to prefetch the slots).
   void Store(uint64_t mixed, unsigned int slot, Move_t* move, char kind, short value,
              short depth);
+  // The move stored for the mixed key in its three slots; false if none.
+  bool TableMove(uint64_t mixed, unsigned int slot, Move_t* move) const;
   void Prefetch(unsigned int slot) const {
     __builtin_prefetch(&table[slot]);
     __builtin_prefetch(reinterpret_cast<const char*>(&table[slot]) + 64);
@@ -59,4 +65,5 @@ class Hashtable {
   void PushExt(short depth, int, long long posKey, char castling, char epFile,
                char color, Move_t* move, char nodeFlags);
   void ClearHash(int full);
+  bool Old(const HashEntry& e) const { return (e.flags & 0x08) || e.age != age; }
 };

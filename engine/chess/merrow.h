@@ -16,6 +16,7 @@ class Merrow : public Orvane {
   short Eval(short alpha, short beta, char color) override;
   int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth, int alpha,
                 int beta) override;
+  bool LeafTableMove() const override { return se_style == STYLE_FULL; }
 
   // The positional evaluation of the Full style for the side color; with
   // the window [alpha, beta] it may stop early once the cheap terms put

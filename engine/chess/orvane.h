@@ -128,6 +128,9 @@ class Orvane {
   long long resultNodes = 0;
   int researched = 0;
 
+  // Whether the recursive search looks up and plays the table move first
+  // (the plain search does not: its trees stay as they are).
+  virtual bool LeafTableMove() const { return false; }
   // Table move to the front of the list; the other arguments are unused.
   virtual int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth,
                         int alpha, int beta);
@@ -239,7 +242,7 @@ class Orvane {
 
   // --- attack.cpp ---
   // Code of a piece of the side opposite to color attacking sq, else 0.
-  short FieldIsAttacked(unsigned char sq, char color);
+  short FieldIsAttacked(unsigned char sq, char color) const;
   int connected(unsigned char target, unsigned char from, short code);
 
   // --- makemove.cpp ---

@@ -13,6 +13,10 @@ namespace {
 const int kMaxRecursivePly = 240;
 // Node ids between two looks at the console and the clock (a power of two).
 const unsigned kPollEvery = 1024;
+
+inline bool SameMove(const Move_t& m, const Move_t& t, int n) {
+  return n > 0 && m.from == t.from && m.to == t.to && (m.flags & F_PROMO) == (t.flags & F_PROMO);
+}
 }
 
 short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
@@ -80,13 +84,33 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   unsigned char rows[13][12];
   if (depth > 0) memcpy(rows[own], pieceList[own], 6 * sizeof rows[0]);
   Move_t quiet[MAX_QUIET];
-  Move_t* list = caps;
-  int n = nCaps;
+  int nQuiet = -1;  // not generated yet
 
   // The node stores at its end; fetch its slots while the children run.
   const uint64_t mixed = Hashtable::MixKey(static_cast<long long>(posKey), castling, epFile, color);
   const unsigned int slot = table->Slot(mixed);
   table->Prefetch(slot);
+
+  Move_t noTableMove;
+  noTableMove.from = NO_MOVE;
+  Move_t tableMove;
+  if (depth > 0 && LeafTableMove() && table->TableMove(mixed, slot, &tableMove)) {
+    // Played first only if this position really has it (a stored move may
+    // belong to another position of the same slot key).
+    SortMoves(caps, &nCaps, &tableMove, ply, depth, alpha, beta);
+    if (!SameMove(caps[0], tableMove, nCaps)) {
+      GenerateQuiet(quiet, color, &nQuiet, rows);
+      SortMoves(quiet, &nQuiet, &tableMove, ply, depth, alpha, beta);
+      if (SameMove(quiet[0], tableMove, nQuiet) && nCaps < MAX_TACTICAL) {
+        memmove(caps + 1, caps, nCaps * sizeof caps[0]);
+        caps[0] = quiet[0];
+        ++nCaps;
+        memmove(quiet, quiet + 1, --nQuiet * sizeof quiet[0]);
+      }
+    }
+  }
+  Move_t* list = caps;
+  int n = nCaps;
 
   const bool pv = depth > 0 && ply <= 18;
   const int vIndex = pv ? ComputeVIndex(ply) : 0;
@@ -95,7 +119,14 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   for (int i = 0, k = 0;; ++i, ++k) {
     if (k == n) {
       if (list == quiet || depth <= 0) break;
-      GenerateQuiet(quiet, color, &n, rows);
+      if (nQuiet < 0) {
+        GenerateQuiet(quiet, color, &nQuiet, rows);
+        // The table move is in front already, if any: a style that orders
+        // by killers and history does so; the plain one keeps the
+        // generator's order.
+        SortMoves(quiet, &nQuiet, &noTableMove, ply, depth, lower, beta);
+      }
+      n = nQuiet;
       list = quiet;
       k = 0;
       if (n == 0) break;

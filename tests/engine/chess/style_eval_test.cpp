@@ -101,6 +101,13 @@ TEST_F(StyleTest, PassedPawnGainsAsItAdvances) {
             White("k7/5p2/8/4P3/8/8/8/6K1 w - - 0 1") + 20);
 }
 
+TEST_F(StyleTest, PasserWorthLessWhenTheEnemyHoldsItsNextSquare) {
+  // The bishop on b5 covers e8, the one on a5 does not; its placement
+  // alone differs far less than that.
+  EXPECT_GT(White("k7/4P3/8/b7/8/8/ppp5/7K w - - 0 1"),
+            White("k7/4P3/8/1b6/8/8/ppp5/7K w - - 0 1") + 25);
+}
+
 TEST_F(StyleTest, PawnWeaknessesCost) {
   // Doubled and isolated against a connected pair, all else alike.
   EXPECT_LT(White("4k3/8/8/8/8/3P4/3P4/4K3 w - - 0 1"), White("4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1"));
