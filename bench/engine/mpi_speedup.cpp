@@ -5,10 +5,11 @@
 // speed-up with as many threads beside it. Then, for four participants:
 // the processor time of the idle engine, the time of one "isready" round
 // (a message to every worker and back), and what the error files cost.
-//   bench_mpi_speedup [depth [stockfish-depth]]
+//   bench_mpi_speedup [depth [stockfish-depth]]   (stockfish-depth 0: no stockfish)
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,11 @@ class Run {
     size_t slash = exe.rfind('/');
     std::vector<std::string> a = {slash == std::string::npos ? exe : exe.substr(slash + 1)};
     if (geteuid() == 0) a.push_back("--allow-run-as-root");
-    for (const char* s : {"--oversubscribe", "-np"}) a.push_back(s);
+    // As the start script runs it: only more participants than cores are
+    // oversubscribed (Open MPI then yields the processor while it polls,
+    // which costs milliseconds per message on a busy machine).
+    if (n > sysconf(_SC_NPROCESSORS_ONLN)) a.push_back("--oversubscribe");
+    a.push_back("-np");
     a.push_back(std::to_string(n));
     a.push_back(ORVANE_MPI_EXE);
     p_.reset(new Proc(a, dir_.Path(), true));
@@ -201,7 +206,7 @@ int main(int argc, char** argv) {
 
   // Stockfish's speed-up with threads, on the same positions.
   std::vector<double> sfGeo(4, 0);
-  bool haveSf = !std::string(STOCKFISH_EXE).empty();
+  bool haveSf = !std::string(STOCKFISH_EXE).empty() && sfDepth > 0;
   if (haveSf) {
     std::vector<std::vector<double>> sfMs;
     for (int n : counts) {

@@ -13,6 +13,9 @@ namespace {
 const int kMaxRecursivePly = 240;
 // Node ids between two looks at the console and the clock (a power of two).
 const unsigned kPollEvery = 1024;
+// Node ids between two answers to waiting work requests: an idle
+// participant's request costs it the wait (a power of two, below the above).
+const unsigned kServeEvery = 256;
 
 inline bool SameMove(const Move_t& m, const Move_t& t, int n) {
   return n > 0 && m.from == t.from && m.to == t.to && (m.flags & F_PROMO) == (t.flags & F_PROMO);
@@ -34,11 +37,13 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   // A long subtree must not keep "stop" or the clock waiting: now and then
   // the master is asked, and the whole subtree unwinds when it says so.
   if (se_unwind) return 0;
-  if ((static_cast<unsigned>(NextNodeId()) & (kPollEvery - 1)) == 0) {
-    if (master && master->Interrupted(comm)) {
+  const unsigned id = static_cast<unsigned>(NextNodeId());
+  if ((id & (kServeEvery - 1)) == 0) {
+    if (master && (id & (kPollEvery - 1)) == 0 && master->Interrupted(comm)) {
       se_unwind = 1;
       return 0;
     }
+    if (master) master->ServeRequests(comm);
     if (worker) worker->ServeRequests(comm);
   }
   short best = -15000;

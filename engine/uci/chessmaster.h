@@ -58,6 +58,9 @@ class ChessMaster : public Master {
   // must stop or a console line waits that only the loop may handle (the
   // subtree then unwinds, see se_unwind).
   int Interrupted(Communicator* comm);
+  // Answers waiting work requests from inside a long recursive subtree;
+  // every other message stays queued for the loop.
+  void ServeRequests(Communicator* comm);
   // 1 when a limit of the running "go" is reached (time, nodes, depth, mate).
   int LimitReached();
   // 1 while the search may answer only after "stop" or "ponderhit".

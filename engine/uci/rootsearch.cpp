@@ -94,9 +94,11 @@ int ChessMaster::LimitReached() {
   return se_mate > 0 && (mateProven || depthDone >= 2 * se_mate);
 }
 
+void ChessMaster::ServeRequests(Communicator* comm) { ServeWorkRequests(comm, &jobs, hyd, 1); }
+
 int ChessMaster::Interrupted(Communicator* comm) {
   // Idle workers need not wait for the end of this subtree.
-  ServeWorkRequests(comm, &jobs, hyd, 1);
+  ServeRequests(comm);
   if (!HoldsForStop() && LimitReached()) return 1;
   // A line is unwound for once: if it is still held later, the caller is
   // not the loop (the bench) and the search just goes on.

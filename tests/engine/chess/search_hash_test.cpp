@@ -169,6 +169,27 @@ TEST(SearchHash, LaterSlotWinsWhenAPositionIsHeldTwice) {
   EXPECT_EQ(2, t.table[12].value);
 }
 
+// Ageing counts the table's age up instead of marking every record: a
+// record is old after any number of ageings, also when the age comes round
+// to the one it was written at, and new again once rewritten.
+TEST(SearchHash, RecordsStayOldThroughAnyNumberOfAgeings) {
+  for (int ageings : {1, 2, 255, 256, 257, 600}) {
+    SCOPED_TRACE(ageings);
+    Hashtable t(nullptr, 1000);
+    Store(t, 99, 6, 10);
+    Store(t, 99, 4, 20);
+    EXPECT_EQ(10, Query(t, 99).value);  // deeper and new: kept
+    for (int i = 0; i < ageings; ++i) t.ClearHash(0);
+    EXPECT_EQ(10, Query(t, 99).value);  // old records still answer probes
+    Store(t, 99, 4, 20);
+    EXPECT_EQ(20, Query(t, 99).value);  // old: replaced by a shallower one
+    Store(t, 99, 2, 30);
+    EXPECT_EQ(20, Query(t, 99).value);  // new again: protected
+    Probe p = Query(t, 99);
+    EXPECT_EQ(1, p.kind);
+  }
+}
+
 TEST(SearchHash, EmptyingForgetsEverything) {
   Hashtable t(nullptr, 1000);
   Store(t, 5, 4, 8);
