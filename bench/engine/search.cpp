@@ -3,7 +3,7 @@
 // one thread on the same positions, and the ratio of the node rates. Given
 // a second orvane (an earlier build), both are run in turn, three rounds,
 // and their node counts and best rates compared: the same count means the
-// same trees.
+// same trees. The Full style's bench follows, for its node rate.
 //   bench_search [orvane-depth [stockfish-depth [orvane [earlier-orvane]]]]
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +26,11 @@ struct BenchRun {
   double Nps() const { return ms > 0 ? nodes * 1000.0 / ms : 0; }
 };
 
-BenchRun RunBench(const std::string& exe, int depth) {
+BenchRun RunBench(const std::string& exe, int depth, const char* style = "Alpha") {
   BenchRun r;
   Proc orvane({exe});
   orvane.Send("uci");
+  orvane.Send(std::string("setoption name Style value ") + style);
   orvane.Send("isready");
   if (!orvane.WaitFor("readyok", nullptr, 30000)) return r;
   orvane.Send("bench " + std::to_string(depth));
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
                 bestEarlier, best, bestEarlier > 0 ? best / bestEarlier : 0);
   }
 
+  BenchRun full = RunBench(exe, depth, "Full");
+  std::printf("orvane Full: depth %d: %lld nodes in %lld ms = %.0f nps (%.2f of Alpha's rate)\n",
+              depth, full.nodes, full.ms, full.Nps(), nps > 0 ? full.Nps() / nps : 0);
+
   if (std::string(STOCKFISH_EXE).empty()) {
     std::printf("stockfish : not available, no ratio\n");
     return 0;
@@ -117,7 +122,9 @@ int main(int argc, char** argv) {
   double sfNps = sfMs > 0 ? sfNodes * 1000.0 / sfMs : 0;
   std::printf("stockfish : 1 thread, depth %d: %lld nodes in %lld ms = %.0f nps\n", sfDepth,
               sfNodes, sfMs, sfNps);
-  if (sfNps > 0)
+  if (sfNps > 0) {
     std::printf("ratio     : %.1fx stockfish's node rate (target at least 10x)\n", nps / sfNps);
+    std::printf("ratio Full: %.1fx stockfish's node rate\n", full.Nps() / sfNps);
+  }
   return 0;
 }
