@@ -1,6 +1,7 @@
 // The recursive search near the leaves, called directly.
 #include <gtest/gtest.h>
 
+#include "merrow.h"
 #include "search_fixture.h"
 
 extern int NODE_ID;
@@ -26,6 +27,29 @@ Rec RunRec(const char* fen, short alpha, short beta, short depth, short ply) {
                            &r.best, &table);
   r.nodes = static_cast<int>(static_cast<unsigned>(NODE_ID) - static_cast<unsigned>(id));
   EXPECT_EQ(0, counter);  // recursive nodes are not added to frame counters
+  return r;
+}
+
+// The same at a full window, after storing a move for the position.
+Rec RunRecWith(const char* fen, short depth, const Move_t* stored) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob(fen, hist);
+  Hashtable table(nullptr, 1009);
+  Orvane::ClearKillers();  // an earlier run's killers would order alike
+  Orvane::ClearHistory();
+  if (stored) {
+    Move_t m = *stored;
+    table.PushHash(&m, 1, 0, depth, 0, static_cast<long long>(job->posKey), job->castling,
+                   job->epFile, job->color);
+  }
+  Move_t last = NullMove();
+  long long counter = 0;
+  Rec r;
+  r.best = NoMove();
+  int id = NODE_ID;
+  r.value = job->Alphabeta(-15000, 15000, depth, 1, &last, job->color, 4, &counter, 0, 0,
+                           &r.best, &table);
+  r.nodes = static_cast<int>(static_cast<unsigned>(NODE_ID) - static_cast<unsigned>(id));
   return r;
 }
 
@@ -94,4 +118,36 @@ TEST(SearchRec, HandOffStoresTheTableMove) {
   EXPECT_EQ(1, StoredKind(table, job.get(), &value, &m));
   EXPECT_EQ(1175, value);
   EXPECT_EQ("a1a8", MoveText(m));
+}
+
+// Full plays a stored move first in the last plies, but only when the
+// position has it; Alpha never looks. A mate's value never changes.
+TEST(SearchRec, TableMoveFirstOnlyForFullAndOnlyWhenLegal) {
+  const char* fen = "k7/8/1K6/8/8/8/8/6Q1 w - - 0 1";  // Qg8 mates
+  struct Case {
+    const char* name;
+    int style;
+    Move_t stored;
+    bool sameTree;
+  } cases[] = {
+      {"Alpha ignores the table", STYLE_ALPHA, Mv(118, 6), true},
+      {"Full plays a quiet table move first", STYLE_FULL, Mv(118, 6), false},
+      {"Full ignores a move from an empty square", STYLE_FULL, Mv(67, 51), true},
+      {"Full ignores a queen move the position lacks", STYLE_FULL, Mv(118, 85), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    se_style = c.style;
+    Rec plain = RunRecWith(fen, 3, nullptr);
+    Rec stored = RunRecWith(fen, 3, &c.stored);
+    se_style = STYLE_ALPHA;
+    EXPECT_EQ(plain.value, stored.value);
+    EXPECT_GT(plain.value, 7000);
+    if (c.sameTree) {
+      EXPECT_EQ(plain.nodes, stored.nodes);
+    } else {
+      EXPECT_LT(stored.nodes, plain.nodes);
+      EXPECT_EQ("g1g8", MoveText(stored.best));
+    }
+  }
 }
