@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
 
   const int counts[] = {1, 2, 4, 8};
   std::vector<std::vector<Search>> all;
-  std::vector<double> waitShare;
+  std::vector<double> waitShare, refusedShare, longestShare, masterWait;
   for (int n : counts) {
     Run r(n);
     r.P().Send("uci");
@@ -192,16 +192,31 @@ int main(int argc, char** argv) {
     all.push_back(row);
     r.P().Send("quit");
     r.P().Wait(15000);
-    // Each worker writes how long it searched and waited when it ends.
-    long long busy = 0, waited = 0;
+    // Each worker writes how long it searched and waited and how its
+    // requests went when it ends; the master how long its deepest frame
+    // waited for moves held elsewhere.
+    long long busy = 0, waited = 0, asked = 0, refused = 0, longest = 0;
     for (int id = 1; id < n; ++id) {
       std::string e = ReadFile(r.Dir().File("Error/SFehler" + std::to_string(id)));
       size_t at = e.rfind("Worker: searched ");
       if (at == std::string::npos) continue;
-      busy += NumberAfter(e.substr(at), "searched ");
-      waited += NumberAfter(e.substr(at), "waited for work ");
+      const std::string w = e.substr(at);
+      busy += NumberAfter(w, "searched ");
+      waited += NumberAfter(w, "waited for work ");
+      asked += NumberAfter(w, "asked ");
+      refused += NumberAfter(w, "refused ");
+      longest += NumberAfter(w, "after the longest pause ");
     }
     waitShare.push_back(busy + waited > 0 ? 100.0 * double(waited) / double(busy + waited) : 0);
+    refusedShare.push_back(asked > 0 ? 100.0 * double(refused) / double(asked) : 0);
+    longestShare.push_back(asked > 0 ? 100.0 * double(longest) / double(asked) : 0);
+    {
+      std::string e = ReadFile(r.Dir().File("Error/SFehler0"));
+      size_t at = e.rfind("Master: searched ");
+      long long s = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "searched ");
+      long long w = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "elsewhere ");
+      masterWait.push_back(s > 0 ? 100.0 * double(w) / double(s) : 0);
+    }
   }
 
   // Stockfish's speed-up with threads, on the same positions.
@@ -280,8 +295,11 @@ int main(int argc, char** argv) {
     // not search for (waiting for work, messages, start of each search).
     double perProc = (nodes / ms) / (nodes1k / ms1) / counts[k];
     std::printf("%d procs: each participant searches at %.0f%% of a lone one's rate; "
-                "the tree is %.0f%% larger; the workers waited for work %.0f%% of the time\n",
-                counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1), waitShare[k]);
+                "the tree is %.0f%% larger; the workers waited for work %.0f%% of the time\n"
+                "  (%.0f%% of their requests refused, %.0f%% sent after the longest pause); "
+                "the master waited for moves held elsewhere %.0f%% of its search\n",
+                counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1), waitShare[k],
+                refusedShare[k], longestShare[k], masterWait[k]);
   }
 
   // Four participants: idle, message rounds, error files.

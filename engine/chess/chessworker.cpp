@@ -38,6 +38,9 @@ unsigned turns = 0;
 // to the error file when the worker ends (how much of a search it waited).
 long long busyUs = 0, idleUs = 0;
 long long busySince = -1, idleSince = -1;
+// Work requests sent, refused, and sent only after the longest back-off
+// (a long run of refusals: nobody had anything to give).
+long long asked = 0, refused = 0, afterLongest = 0;
 int ownId = -1;
 
 long long NowUs() {
@@ -158,8 +161,10 @@ void PushWorkRoot(ChessJob* job, short alpha, short beta) {
 
 ChessWorker::~ChessWorker() {
   if (ownId > 0)
-    CommPrint::mefprint(ownId, "Worker: searched %lld ms, waited for work %lld ms\n",
-                        busyUs / 1000, idleUs / 1000);
+    CommPrint::mefprint(ownId,
+                        "Worker: searched %lld ms, waited for work %lld ms; asked %lld times, "
+                        "refused %lld, after the longest pause %lld\n",
+                        busyUs / 1000, idleUs / 1000, asked, refused, afterLongest);
 }
 
 void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
@@ -187,6 +192,7 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       std::fflush(stdout);
       break;
     case NO_WORK_MESSAGE:
+      ++refused;
       request_on_tour = 0;
       waitcnt = 1;
       waitim = 2 * waitim >= kMaxWait ? kMaxWait : 2 * waitim;
@@ -389,6 +395,8 @@ void ChessWorker::Idle(Communicator* comm) {
       int r = std::rand() % (n - 1);
       if (r == id) r = n - 1;
       SendCode(comm, WORK_REQUEST_MESSAGE, r);
+      ++asked;
+      if (waitim == kMaxWait) ++afterLongest;
       request_on_tour = 1;
       return;
     }

@@ -22,6 +22,7 @@ class ChessMaster : public Master {
   // Chess messages from the workers.
   void UserMessage(Communicator* comm, Communicator::Message* m) override;
   int Busy() override;
+  ~ChessMaster() override;
   // Time hooks: the Full style spends its own clock (timebudget.cpp).
   void SetResponseTime(int legal_moves, int move_number, int forced, int moves_to_go, int clock,
                        int increment, int moves_to_go2) override;

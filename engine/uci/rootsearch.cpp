@@ -1,5 +1,7 @@
 // Root search control: iterative deepening with aspiration windows, the
 // search output, the stop path and the best-move line.
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +22,32 @@ int mateProven = 0;  // a completed iteration found the mate "go mate" asks for
 // The search has nothing left to do but must not answer before "stop" (or
 // "ponderhit"): its job waits without frames and the loop may sleep.
 int holding = 0;
+
+// With workers: how long the searches ran, and how long of it the deepest
+// frame waited for moves held elsewhere (written to the error file at the
+// end: the master never takes work, so this is its idle time).
+long long searchUs = 0, waitUs = 0, lastStepUs = -1;
+
+long long NowUs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+void CountWaiting(Communicator* comm, ChessJob* job) {
+  if (comm->GetN() <= 1) return;
+  if (!se_online || !job) {
+    lastStepUs = -1;
+    return;
+  }
+  const long long now = NowUs();
+  if (lastStepUs >= 0) {
+    searchUs += now - lastStepUs;
+    if (!job->frames.Empty() && job->frames.GetLstStEl()->state == ST_WAIT)
+      waitUs += now - lastStepUs;
+  }
+  lastStepUs = now;
+}
 
 // Root values beyond this distance from the mate base are mates.
 const int kMateBase = 7168;
@@ -83,6 +111,12 @@ void SearchStarted() {
 // between the loop's passes, which must not sleep meanwhile.
 int ChessMaster::Busy() {
   return (se_online && !holding) || WaitForORACLEMessages > 0 || WaitForISREADYMessages > 0;
+}
+
+ChessMaster::~ChessMaster() {
+  if (searchUs > 0)
+    mefprint(0, "Master: searched %lld ms, waited for moves held elsewhere %lld ms\n",
+             searchUs / 1000, waitUs / 1000);
 }
 
 int ChessMaster::HoldsForStop() { return pondering || se_infinite; }
@@ -334,12 +368,14 @@ void ChessMaster::DoStep(Communicator* comm) {
     // A "stop" while the workers take the root position is kept for the
     // search it belongs to.
     if (WaitForORACLEMessages <= 0) se_stop = 0;
+    CountWaiting(comm, nullptr);
     return;
   }
   // A subtree that unwound for a console line is searched again now that
   // the line has been handled.
   se_unwind = 0;
   ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
+  CountWaiting(comm, job);
   if (!HoldsForStop() && LimitReached()) se_stop = 1;
   if (!job) {
     SetAliveCheck(0, 0);
