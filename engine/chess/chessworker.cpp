@@ -63,11 +63,7 @@ void BecomeBusy() {
   idleSince = -1;
 }
 
-long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
+long long NowMs() { return NowUs() / 1000; }
 
 void SendResult(Communicator* comm, int receiver, const ResultPackage& r) {
   SendData(comm, RESULT_MESSAGE, receiver, resultbuffer, EncodeResult(r, resultbuffer));
