@@ -41,6 +41,9 @@ long long busySince = -1, idleSince = -1;
 // Work requests sent, refused, and sent only after the longest back-off
 // (a long run of refusals: nobody had anything to give).
 long long asked = 0, refused = 0, afterLongest = 0;
+// Time a job's deepest frame waited for moves given away: the worker holds
+// a job then, so it asks for no work, yet searches nothing.
+long long heldUs = 0, heldSince = -1;
 int ownId = -1;
 
 long long NowUs() {
@@ -61,6 +64,15 @@ void BecomeBusy() {
   busySince = NowUs();
   if (idleSince >= 0) idleUs += busySince - idleSince;
   idleSince = -1;
+}
+
+void CountHeld(bool waiting) {
+  if (waiting) {
+    if (heldSince < 0) heldSince = NowUs();
+  } else if (heldSince >= 0) {
+    heldUs += NowUs() - heldSince;
+    heldSince = -1;
+  }
 }
 
 long long NowMs() { return NowUs() / 1000; }
@@ -159,8 +171,10 @@ ChessWorker::~ChessWorker() {
   if (ownId > 0)
     CommPrint::mefprint(ownId,
                         "Worker: searched %lld ms, waited for work %lld ms; asked %lld times, "
-                        "refused %lld, after the longest pause %lld\n",
-                        busyUs / 1000, idleUs / 1000, asked, refused, afterLongest);
+                        "refused %lld, after the longest pause %lld; "
+                        "waited for moves held elsewhere %lld ms\n",
+                        busyUs / 1000, idleUs / 1000, asked, refused, afterLongest,
+                        heldUs / 1000);
 }
 
 void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
@@ -416,6 +430,7 @@ void ChessWorker::DoStep(Communicator* comm) {
   ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
   while (job && job->workId == 0 && job->frames.Empty())
     job = static_cast<ChessJob*>(Job::NextJob_Pointer(job));
+  CountHeld(job && !job->frames.Empty() && job->frames.GetLstStEl()->state == ST_WAIT);
   if (!job) {
     BecomeIdle();
     Idle(comm);
