@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
 
   const int counts[] = {1, 2, 4, 8};
   std::vector<std::vector<Search>> all;
-  std::vector<double> waitShare, heldShare, refusedShare, longestShare, masterWait;
+  std::vector<double> waitShare, heldShare, refusedShare, longestShare, flightShare, masterWait;
   for (int n : counts) {
     Run r(n);
     r.P().Send("uci");
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     // Each worker writes how long it searched and waited and how its
     // requests went when it ends; the master how long its deepest frame
     // waited for moves held elsewhere.
-    long long busy = 0, waited = 0, held = 0, asked = 0, refused = 0, longest = 0;
+    long long busy = 0, waited = 0, held = 0, asked = 0, refused = 0, longest = 0, flight = 0;
     for (int id = 1; id < n; ++id) {
       std::string e = ReadFile(r.Dir().File("Error/SFehler" + std::to_string(id)));
       size_t at = e.rfind("Worker: searched ");
@@ -207,11 +207,13 @@ int main(int argc, char** argv) {
       refused += NumberAfter(w, "refused ");
       longest += NumberAfter(w, "after the longest pause ");
       held += NumberAfter(w, "elsewhere ");
+      flight += NumberAfter(w, "in flight ");
     }
     waitShare.push_back(busy + waited > 0 ? 100.0 * double(waited) / double(busy + waited) : 0);
     heldShare.push_back(busy + waited > 0 ? 100.0 * double(held) / double(busy + waited) : 0);
     refusedShare.push_back(asked > 0 ? 100.0 * double(refused) / double(asked) : 0);
     longestShare.push_back(asked > 0 ? 100.0 * double(longest) / double(asked) : 0);
+    flightShare.push_back(waited > 0 ? 100.0 * double(flight) / double(waited) : 0);
     {
       std::string e = ReadFile(r.Dir().File("Error/SFehler0"));
       size_t at = e.rfind("Master: searched ");
@@ -299,10 +301,11 @@ int main(int argc, char** argv) {
     std::printf("%d procs: each participant searches at %.0f%% of a lone one's rate; "
                 "the tree is %.0f%% larger; the workers waited for work %.0f%% of the time\n"
                 "  and, holding a job, for moves held elsewhere %.0f%% "
-                "(%.0f%% of their requests refused, %.0f%% sent after the longest pause);\n"
+                "(%.0f%% of their requests refused, %.0f%% sent after the longest pause;\n"
+                "  a request was on its way for %.0f%% of the wait for work);\n"
                 "  the master waited for moves held elsewhere %.0f%% of its search\n",
                 counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1), waitShare[k],
-                heldShare[k], refusedShare[k], longestShare[k], masterWait[k]);
+                heldShare[k], refusedShare[k], longestShare[k], flightShare[k], masterWait[k]);
   }
 
   // Four participants: idle, message rounds, error files.

@@ -44,6 +44,10 @@ long long asked = 0, refused = 0, afterLongest = 0;
 // Time a job's deepest frame waited for moves given away: the worker holds
 // a job then, so it asks for no work, yet searches nothing.
 long long heldUs = 0, heldSince = -1;
+// Time from a request to its answer: the part of the wait that is message
+// latency rather than the pause after a refusal. Counted, like the wait,
+// only up to the last job.
+long long flightUs = 0, flightPending = 0, askedAt = -1;
 int ownId = -1;
 
 long long NowUs() {
@@ -61,9 +65,17 @@ void BecomeIdle() {
 
 void BecomeBusy() {
   if (busySince >= 0) return;
+  flightUs += flightPending;
+  flightPending = 0;
   busySince = NowUs();
   if (idleSince >= 0) idleUs += busySince - idleSince;
   idleSince = -1;
+}
+
+void AnswerArrived() {
+  if (askedAt < 0) return;
+  flightPending += NowUs() - askedAt;
+  askedAt = -1;
 }
 
 void CountHeld(bool waiting) {
@@ -172,9 +184,9 @@ ChessWorker::~ChessWorker() {
     CommPrint::mefprint(ownId,
                         "Worker: searched %lld ms, waited for work %lld ms; asked %lld times, "
                         "refused %lld, after the longest pause %lld; "
-                        "waited for moves held elsewhere %lld ms\n",
+                        "waited for moves held elsewhere %lld ms; requests in flight %lld ms\n",
                         busyUs / 1000, idleUs / 1000, asked, refused, afterLongest,
-                        heldUs / 1000);
+                        heldUs / 1000, flightUs / 1000);
 }
 
 void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
@@ -202,6 +214,7 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       std::fflush(stdout);
       break;
     case NO_WORK_MESSAGE:
+      AnswerArrived();
       ++refused;
       request_on_tour = 0;
       waitcnt = 1;
@@ -242,7 +255,11 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   lastActivity = NowMs();
   ownId = comm->GetID();
   // A new search: the wait before it is not waiting for work.
-  if (busySince < 0) idleSince = NowUs();
+  if (busySince < 0) {
+    idleSince = NowUs();
+    flightPending = 0;
+    if (askedAt >= 0) askedAt = idleSince;
+  }
   oldchessjob = nullptr;
   if (!DecodeRoot(m->data, m->length, &p) || !RootIsSound(p)) {
     // Answered all the same, so the search starts; this worker sits it out.
@@ -273,6 +290,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
 }
 
 void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
+  AnswerArrived();
   request_on_tour = 0;
   waitim = 1;
   waitcnt = 1;
@@ -405,6 +423,7 @@ void ChessWorker::Idle(Communicator* comm) {
       int r = std::rand() % (n - 1);
       if (r == id) r = n - 1;
       SendCode(comm, WORK_REQUEST_MESSAGE, r);
+      askedAt = NowUs();
       ++asked;
       if (waitim == kMaxWait) ++afterLongest;
       request_on_tour = 1;
