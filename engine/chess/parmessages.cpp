@@ -269,23 +269,25 @@ int RootIsSound(const RootPosition& p) {
   return pos == p.posKey && pawn == p.pawnKey && sig == p.matSig;
 }
 
-void SendCode(Communicator* comm, int code, int receiver, int info1, int info2) {
+namespace {
+void SendMessage(Communicator* comm, int code, int receiver, int info1, int info2, char* data,
+                 int length) {
   Communicator::Message m = {};
   m.code = code;
   m.sender = comm->GetID();
   m.receiver = receiver;
   m.info1 = info1;
   m.info2 = info2;
-  comm->Send(&m);
-}
-
-void SendData(Communicator* comm, int code, int receiver, char* data, int length, int info1) {
-  Communicator::Message m = {};
-  m.code = code;
-  m.sender = comm->GetID();
-  m.receiver = receiver;
-  m.info1 = info1;
   m.length = length;
   m.data = data;
   comm->Send(&m);
+}
+}  // namespace
+
+void SendCode(Communicator* comm, int code, int receiver, int info1, int info2) {
+  SendMessage(comm, code, receiver, info1, info2, nullptr, 0);
+}
+
+void SendData(Communicator* comm, int code, int receiver, char* data, int length, int info1) {
+  SendMessage(comm, code, receiver, info1, 0, data, length);
 }
