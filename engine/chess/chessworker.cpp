@@ -50,12 +50,6 @@ long long heldUs = 0, heldSince = -1;
 long long flightUs = 0, flightPending = 0, askedAt = -1;
 int ownId = -1;
 
-long long NowUs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
-
 void BecomeIdle() {
   if (idleSince >= 0 || busySince < 0) return;
   idleSince = NowUs();

@@ -3,6 +3,8 @@
 // and merging a returning result into the frame that waits for it.
 #pragma once
 
+#include <time.h>
+
 #include "chessjob.h"
 #include "communicator.h"
 #include "hash.h"
@@ -63,4 +65,11 @@ inline int MessageWaiting(Communicator* comm) {
   if (comm->GetN() <= 1) return 0;
   comm->HiddenRecv();
   return comm->Received()->oldest != nullptr;
+}
+
+// Monotonic microseconds: master and workers time their own waiting with it.
+inline long long NowUs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }

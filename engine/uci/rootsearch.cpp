@@ -1,7 +1,5 @@
 // Root search control: iterative deepening with aspiration windows, the
 // search output, the stop path and the best-move line.
-#include <time.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -27,12 +25,6 @@ int holding = 0;
 // frame waited for moves held elsewhere (written to the error file at the
 // end: the master never takes work, so this is its idle time).
 long long searchUs = 0, waitUs = 0, lastStepUs = -1;
-
-long long NowUs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
 
 void CountWaiting(Communicator* comm, ChessJob* job) {
   if (comm->GetN() <= 1) return;
@@ -131,8 +123,6 @@ int ChessMaster::LimitReached() {
 void ChessMaster::ServeRequests(Communicator* comm) { ServeWorkRequests(comm, &jobs, hyd, 1); }
 
 int ChessMaster::Interrupted(Communicator* comm) {
-  // Idle workers need not wait for the end of this subtree.
-  ServeRequests(comm);
   if (!HoldsForStop() && LimitReached()) return 1;
   // A line is unwound for once: if it is still held later, the caller is
   // not the loop (the bench) and the search just goes on.
