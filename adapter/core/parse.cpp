@@ -1,6 +1,11 @@
 #include "core/parse.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 void parser_open(keyword_parser *parser, const char *text) {
   parser->text = text;
@@ -63,4 +68,53 @@ bool parser_get_string(keyword_parser *parser, char *buffer, int size) {
     buffer[len] = '\0';
   }
   return len > 0;
+}
+
+// The digits of text without surrounding blanks and a leading "+", or
+// false when nothing is left.
+static bool number_span(const char *text, const char **first, const char **last) {
+  while (*text == ' ' || *text == '\t') text++;
+  if (*text == '+' && text[1] != '-') text++;
+  const char *end = text + strlen(text);
+  while (end > text && (end[-1] == ' ' || end[-1] == '\t')) end--;
+  *first = text;
+  *last = end;
+  return end > text;
+}
+
+bool parse_int(const char *text, long long low, long long high, long long *out) {
+  const char *first, *last;
+  if (!number_span(text, &first, &last)) return false;
+  long long value = 0;
+  std::from_chars_result r = std::from_chars(first, last, value);
+  if (r.ptr != last) return false;
+  if (r.ec == std::errc::result_out_of_range) value = *first == '-' ? low : high;
+  else if (r.ec != std::errc()) return false;
+  *out = std::clamp(value, low, high);
+  return true;
+}
+
+bool parse_int(const char *text, int low, int high, int *out) {
+  long long value;
+  if (!parse_int(text, (long long)low, (long long)high, &value)) return false;
+  *out = (int)value;
+  return true;
+}
+
+bool parse_double(const char *text, double low, double high, double *out) {
+  const char *first, *last;
+  if (!number_span(text, &first, &last)) return false;
+  double value = 0;
+  std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+  if (r.ptr != last) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large in size is the nearer end; too small is zero.
+    double rough = strtod(std::string(first, last).c_str(), nullptr);
+    value = std::fabs(rough) >= 1.0 ? (rough < 0 ? low : high) : 0.0;
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
+  if (!std::isfinite(value)) return false;
+  *out = std::clamp(value, low, high);
+  return true;
 }

@@ -23,3 +23,11 @@ bool parser_get_word(keyword_parser *parser, char *buffer, int size);
 // Whole words up to the next keyword or the end, inner spaces kept, at most
 // size-1 characters; false when nothing was taken.
 bool parser_get_string(keyword_parser *parser, char *buffer, int size);
+
+// Checked numbers for every number read from outside: the whole text (blanks
+// around it allowed, a leading "+" too) must be one decimal number; a value
+// beyond [low, high] is clamped to the nearer end. False, and *out
+// untouched, when the text is no number (empty, trailing junk, "nan", "inf").
+bool parse_int(const char *text, long long low, long long high, long long *out);
+bool parse_int(const char *text, int low, int high, int *out);
+bool parse_double(const char *text, double low, double high, double *out);

@@ -56,3 +56,41 @@ TEST(ParseTest, LongWordsAndStringsAreCutNotOverrun) {
   for (int i = 0; i < 300; i++) parser_add_keyword(&p, "k");
   EXPECT_EQ(p.keyword_count, PARSER_KEYWORDS);
 }
+
+TEST(ParseTest, CheckedNumbersRefuseJunkAndClamp) {
+  struct Case {
+    const char *text;
+    bool ok;
+    long long want;  // in [-100, 100]
+  } cases[] = {
+      {"42", true, 42},         {" -7 ", true, -7},       {"+5", true, 5},
+      {"1000", true, 100},      {"-1000", true, -100},
+      {"99999999999999999999999", true, 100},  {"-99999999999999999999999", true, -100},
+      {"", false, 0},           {"  ", false, 0},         {"abc", false, 0},
+      {"12abc", false, 0},      {"1 2", false, 0},        {"-", false, 0},
+      {"+-3", false, 0},        {"0x10", false, 0},       {"3.5", false, 0},
+  };
+  for (const Case &c : cases) {
+    long long v = -999;
+    EXPECT_EQ(parse_int(c.text, -100LL, 100LL, &v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.want : -999) << c.text;
+  }
+  int small = 0;
+  EXPECT_TRUE(parse_int("2000000000000", 0, 1000, &small));
+  EXPECT_EQ(small, 1000);
+
+  struct DoubleCase {
+    const char *text;
+    bool ok;
+    double want;  // in [0, 10]
+  } doubles[] = {
+      {"0.25", true, 0.25}, {"3", true, 3.0},       {"1e300", true, 10.0}, {"1e999", true, 10.0},
+      {"-1e999", true, 0.0}, {"1e-999", true, 0.0}, {"-4", true, 0.0},     {"nan", false, 0},
+      {"inf", false, 0},     {"-inf", false, 0},    {"1.5x", false, 0},    {"", false, 0},
+  };
+  for (const DoubleCase &c : doubles) {
+    double v = -1;
+    EXPECT_EQ(parse_double(c.text, 0.0, 10.0, &v), c.ok) << c.text;
+    EXPECT_EQ(v, c.ok ? c.want : -1) << c.text;
+  }
+}
