@@ -93,7 +93,7 @@ void Refuse(Communicator* comm, int giver, const WorkPackage& w) {
   ResultPackage r = {};
   r.workId = w.workId;
   r.ply = w.ply;
-  r.value = -15000;
+  r.value = NO_VALUE;
   r.kind = w.state;
   r.moveIndex = w.moveIndex;
   r.count = 1;
@@ -344,7 +344,7 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   job->giverCurrentMove = w.currentMove;
   job->frameHandle = w.frameHandle;
   job->resultMove.from = NO_MOVE;
-  job->resultValue = -15000;
+  job->resultValue = NO_VALUE;
   job->resultNodes = 0;
   job->giver = static_cast<short>(m->sender);
   job->searchHistCnt = 0;
@@ -375,7 +375,7 @@ void ChessWorker::Report(Communicator* comm, ChessJob* job) {
   r.moveIndex = job->moveIndex;
   r.linePtr = 0;
   r.count = 0;
-  if (job->giverPly >= 0 && job->giverPly <= 18) {
+  if (job->giverPly >= 0 && job->giverPly <= PV_MAX_PLY) {
     const int v = Orvane::ComputeVIndex(job->giverPly);
     const int room = Orvane::ComputeVIndex(job->giverPly + 1) - v;
     while (r.count < room && r.count < kMaxLine && job->pvTable[v + r.count].from != NO_MOVE) {

@@ -24,6 +24,14 @@ inline int File(int sq) { return sq & 7; }
 // Rank counted from the side's own first rank (0 .. 7).
 inline int RelRank(int sq, int white) { return white ? 7 - Row(sq) : Row(sq); }
 
+// Pieces of one kind and side, from the piece counts.
+inline int Cnt(const signed char* c, int kind, int side) { return c[PieceType(kind, side)]; }
+inline int BothSides(const signed char* c, int kind) { return Cnt(c, kind, 1) + Cnt(c, kind, 0); }
+// Knights, bishops, rooks and queens of one side.
+inline int Officers(const signed char* c, int side) {
+  return Cnt(c, KNIGHT, side) + Cnt(c, BISHOP, side) + Cnt(c, ROOK, side) + Cnt(c, QUEEN, side);
+}
+
 struct Terms {
   int mg = 0, eg = 0;
   void Add(int sign, int m, int e) {
@@ -55,28 +63,29 @@ PawnEntry pawnCache[kPawnCacheSize];
 class Evaluator {
  public:
   Evaluator(const Orvane& o) : o_(o), b_(o.board) {
-    king_[1] = o.pieceList[6][0];
-    king_[0] = o.pieceList[12][0];
+    king_[1] = o.pieceList[PieceType(KING, COLOR_WHITE)][0];
+    king_[0] = o.pieceList[PieceType(KING, COLOR_BLACK)][0];
   }
 
   int Phase() const {
     const signed char* c = o_.pieceCnt;
-    int p = c[2] + c[8] + c[3] + c[9] + 2 * (c[4] + c[10]) + 4 * (c[5] + c[11]);
+    int p = BothSides(c, KNIGHT) + BothSides(c, BISHOP) + 2 * BothSides(c, ROOK) +
+            4 * BothSides(c, QUEEN);
     return p > kPhaseMax ? kPhaseMax : p;
   }
 
   void Placement(Terms& t) const {
     for (int type = 1; type <= 6; ++type)
       for (int side = 1; side >= 0; --side) {
-        const int pt = side ? type : type + 6;
+        const int pt = PieceType(type, side);
         const int sign = side ? 1 : -1;
         for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
           const int k = TableIndex(o_.pieceList[pt][i], side);
           t.Add(sign, kPstMg[type][k], kPstEg[type][k]);
         }
       }
-    if (o_.pieceCnt[3] >= 2) t.Add(1, kBishopPairMg, kBishopPairEg);
-    if (o_.pieceCnt[9] >= 2) t.Add(-1, kBishopPairMg, kBishopPairEg);
+    if (Cnt(o_.pieceCnt, BISHOP, COLOR_WHITE) >= 2) t.Add(1, kBishopPairMg, kBishopPairEg);
+    if (Cnt(o_.pieceCnt, BISHOP, COLOR_BLACK) >= 2) t.Add(-1, kBishopPairMg, kBishopPairEg);
   }
 
   void Pawns(Terms& t, char toMove) {
@@ -94,12 +103,13 @@ class Evaluator {
   void Pieces(Terms& t) {
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
-      const int o = side ? 0 : 6;
       const int enemyKing = king_[1 - side];
       const int own = side ? M_WHITE : M_BLACK;
       int units = 0, attackers = 0;
-      for (int i = 0; i < o_.pieceCnt[2 + o]; ++i) {
-        const int sq = o_.pieceList[2 + o][i];
+      const int knights = PieceType(KNIGHT, side), bishops = PieceType(BISHOP, side);
+      const int rooks = PieceType(ROOK, side), queens = PieceType(QUEEN, side);
+      for (int i = 0; i < o_.pieceCnt[knights]; ++i) {
+        const int sq = o_.pieceList[knights][i];
         int mob = 0, hits = 0;
         for (int d = 0; d < 8; ++d) {
           const int to = sq + kKnight[d];
@@ -111,14 +121,14 @@ class Evaluator {
         t.Add(sign, kMobMg[0][mob], kMobEg[0][mob]);
         if (hits) units += hits * kAttackUnits[0], ++attackers;
       }
-      for (int i = 0; i < o_.pieceCnt[3 + o]; ++i) {
+      for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
         int hits = 0;
-        const int mob = Slide(o_.pieceList[3 + o][i], kDirs + 4, 4, own, enemyKing, &hits);
+        const int mob = Slide(o_.pieceList[bishops][i], kDirs + 4, 4, own, enemyKing, &hits);
         t.Add(sign, kMobMg[1][mob], kMobEg[1][mob]);
         if (hits) units += hits * kAttackUnits[1], ++attackers;
       }
-      for (int i = 0; i < o_.pieceCnt[4 + o]; ++i) {
-        const int sq = o_.pieceList[4 + o][i];
+      for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
+        const int sq = o_.pieceList[rooks][i];
         int hits = 0;
         const int mob = Slide(sq, kDirs, 4, own, enemyKing, &hits);
         t.Add(sign, kMobMg[2][mob], kMobEg[2][mob]);
@@ -130,15 +140,15 @@ class Evaluator {
         if (RelRank(sq, side) == 6 && (RelRank(enemyKing, side) == 7 || PawnsOnSeventh(side)))
           t.Add(sign, kRookSeventhMg, kRookSeventhEg);
       }
-      for (int i = 0; i < o_.pieceCnt[5 + o]; ++i) {
+      for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
         int hits = 0;
-        const int mob = Slide(o_.pieceList[5 + o][i], kDirs, 8, own, enemyKing, &hits);
+        const int mob = Slide(o_.pieceList[queens][i], kDirs, 8, own, enemyKing, &hits);
         t.Add(sign, kMobMg[3][mob], kMobEg[3][mob]);
         if (hits) units += hits * kAttackUnits[3], ++attackers;
       }
       // A lone piece near the king is no attack; with the queen gone the
       // danger is small.
-      if (attackers >= 2 && o_.pieceCnt[5 + o] > 0) {
+      if (attackers >= 2 && o_.pieceCnt[queens] > 0) {
         const int u = units < kSafetyMax ? units : kSafetyMax - 1;
         t.Add(sign, kKingDanger[u], 0);
       }
@@ -158,11 +168,10 @@ class Evaluator {
       for (int f = kf - 1; f <= kf + 1; ++f) {
         if (f < 0 || f > 7) continue;
         const int ahead = ShieldRank(f, side);  // 0 none, else relative rank
-        if (ahead == 1)
-          score += 0;
-        else if (ahead == 2)
+        // A pawn right in front of the king is the full shelter: no penalty.
+        if (ahead == 2)
           score += kShieldSecond;
-        else
+        else if (ahead != 1)
           score += kShieldMissing;
         if (pf_->cnt[0][f] == 0 && pf_->cnt[1][f] == 0) score += kShieldOpenFile;
       }
@@ -180,7 +189,7 @@ class Evaluator {
         pf.maxRow[s][f] = -1;
       }
     for (int side = 1; side >= 0; --side) {
-      const int pt = side ? 1 : 7;
+      const int pt = PieceType(PAWN, side);
       for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
         const int sq = o_.pieceList[pt][i], f = File(sq), r = Row(sq);
         ++pf.cnt[side][f];
@@ -193,7 +202,7 @@ class Evaluator {
     e.nPassed = 0;
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
-      const int pt = side ? 1 : 7;
+      const int pt = PieceType(PAWN, side);
       for (int f = 0; f < 8; ++f)
         if (pf.cnt[side][f] > 1)
           t.Add(sign, kDoubledMg * (pf.cnt[side][f] - 1), kDoubledEg * (pf.cnt[side][f] - 1));
@@ -237,7 +246,7 @@ class Evaluator {
 
   bool PawnsOnSeventh(int side) const {
     const int row = side ? 1 : 6;  // the enemy pawns' starting row
-    const int pt = side ? 7 : 1;
+    const int pt = PieceType(PAWN, 1 - side);
     for (int i = 0; i < o_.pieceCnt[pt]; ++i)
       if (Row(o_.pieceList[pt][i]) == row) return true;
     return false;
@@ -280,8 +289,7 @@ class Evaluator {
       eg /= 2;
     }
     // Pawn ending: the enemy king outside the pawn's square cannot catch it.
-    const int o = side ? 6 : 0;  // the enemy's pieces
-    if (o_.pieceCnt[2 + o] + o_.pieceCnt[3 + o] + o_.pieceCnt[4 + o] + o_.pieceCnt[5 + o] == 0) {
+    if (Officers(o_.pieceCnt, 1 - side) == 0) {
       const int promo = side ? File(sq) : 112 + File(sq);
       int steps = 7 - rr;
       if (rr == 1) --steps;  // the double step
@@ -307,23 +315,23 @@ class Evaluator {
 
 // Non-pawn material of one side in the units of mat[].
 int PieceMaterial(const signed char* c, int side) {
-  const int o = side ? 0 : 6;
-  return c[2 + o] * mat[2] + c[3 + o] * mat[3] + c[4 + o] * mat[4] + c[5 + o] * mat[5];
+  return Cnt(c, KNIGHT, side) * mat[KNIGHT] + Cnt(c, BISHOP, side) * mat[BISHOP] +
+         Cnt(c, ROOK, side) * mat[ROOK] + Cnt(c, QUEEN, side) * mat[QUEEN];
 }
 
 // Scale (of 16) for endings the material balance misjudges: too little to
 // mate, or a piece ahead with no pawn left to win with.
 int EndingScale(const Orvane& o, int score) {
   const signed char* c = o.pieceCnt;
-  const int strong = score > 0 ? 1 : 0;
-  const int so = strong ? 0 : 6, wo = strong ? 6 : 0;
-  if (c[1 + so] > 0) return 16;
-  const int diff = PieceMaterial(c, strong) - PieceMaterial(c, 1 - strong);
+  const int strong = score > 0 ? 1 : 0, weak = 1 - strong;
+  if (Cnt(c, PAWN, strong) > 0) return 16;
+  const int diff = PieceMaterial(c, strong) - PieceMaterial(c, weak);
+  const int heavy = Cnt(c, ROOK, strong) + Cnt(c, QUEEN, strong);
   // Only minor pieces (at most two knights): no mate can be forced.
-  if (c[4 + so] + c[5 + so] == 0 && c[3 + so] == 0 && c[2 + so] <= 2 &&
-      c[2 + wo] + c[3 + wo] + c[4 + wo] + c[5 + wo] + c[1 + wo] == 0)
+  if (heavy == 0 && Cnt(c, BISHOP, strong) == 0 && Cnt(c, KNIGHT, strong) <= 2 &&
+      Officers(c, weak) + Cnt(c, PAWN, weak) == 0)
     return 0;
-  if (c[4 + so] + c[5 + so] == 0 && c[2 + so] + c[3 + so] <= 1) return 0;
+  if (heavy == 0 && Cnt(c, KNIGHT, strong) + Cnt(c, BISHOP, strong) <= 1) return 0;
   if (diff < mat[4] - 100) return 2;
   return 16;
 }
@@ -334,23 +342,24 @@ int EndingScale(const Orvane& o, int score) {
 bool BareKing(const Orvane& o, int material, int* out) {
   const signed char* c = o.pieceCnt;
   int weak;
-  if (c[7] + c[8] + c[9] + c[10] + c[11] == 0)
+  if (Officers(c, 0) + Cnt(c, PAWN, 0) == 0)
     weak = 0;
-  else if (c[1] + c[2] + c[3] + c[4] + c[5] == 0)
+  else if (Officers(c, 1) + Cnt(c, PAWN, 1) == 0)
     weak = 1;
   else
     return false;
-  const int so = weak ? 6 : 0;
+  const int strong = 1 - weak;
+  const int heavy = Cnt(c, ROOK, strong) + Cnt(c, QUEEN, strong);
+  const int bishops = Cnt(c, BISHOP, strong), knights = Cnt(c, KNIGHT, strong);
   // Pawns alone are left to the pawn terms: promoting is their plan.
-  const bool mating = c[4 + so] + c[5 + so] > 0 || c[3 + so] >= 2 ||
-                      (c[3 + so] >= 1 && c[2 + so] >= 1);
+  const bool mating = heavy > 0 || bishops >= 2 || (bishops >= 1 && knights >= 1);
   if (!mating) return false;
-  const int wk = weak ? o.pieceList[6][0] : o.pieceList[12][0];
-  const int sk = weak ? o.pieceList[12][0] : o.pieceList[6][0];
+  const int wk = o.pieceList[PieceType(KING, weak)][0];
+  const int sk = o.pieceList[PieceType(KING, strong)][0];
   int edge = kCentre[Row(wk) * 8 + File(wk)];
-  if (c[3 + so] == 1 && c[2 + so] == 1 && c[4 + so] + c[5 + so] + c[1 + so] == 0) {
+  if (bishops == 1 && knights == 1 && heavy + Cnt(c, PAWN, strong) == 0) {
     // The corners a bishop on its colour can cover.
-    const int bsq = o.pieceList[3 + so][0];
+    const int bsq = o.pieceList[PieceType(BISHOP, strong)][0];
     const bool dark = ((Row(bsq) + File(bsq)) & 1) == 1;
     const int a = dark ? 112 : 0, h = dark ? 7 : 119;  // a1/h8 dark, a8/h1 light
     const int d1 = kDist[wk - a + 119], d2 = kDist[wk - h + 119];
@@ -360,8 +369,8 @@ bool BareKing(const Orvane& o, int material, int* out) {
   const int bonus = kMopBase + kMopEdge * edge + kMopNear * near;
   // Pawns of the strong side keep their pull toward promotion.
   int pawns = 0;
-  for (int i = 0; i < c[1 + so]; ++i)
-    pawns += 8 * RelRank(o.pieceList[1 + so][i], weak ? 0 : 1);
+  for (int i = 0; i < Cnt(c, PAWN, strong); ++i)
+    pawns += 8 * RelRank(o.pieceList[PieceType(PAWN, strong)][i], strong);
   const int s = bonus + pawns;
   *out = material + (weak ? -s : s);
   return true;

@@ -36,11 +36,11 @@ struct LocalVariables {
   Move_t* lastMove;
   short lastCapture;
   char color;
-  Move_t moves[250];
-  Move_t captures[50];
-  int remoteId[300];
-  int remoteOwner[300];
-  long long moveNodes[300];
+  Move_t moves[MAX_QUIET];
+  Move_t captures[MAX_TACTICAL];
+  int remoteId[MAX_MOVES];
+  int remoteOwner[MAX_MOVES];
+  long long moveNodes[MAX_MOVES];
   long long ownNodes;
   long long key;
   Move_t nullMove;
@@ -94,7 +94,8 @@ inline int NextNodeId() {
   NODE_ID = static_cast<int>(static_cast<unsigned int>(NODE_ID) + 1u);
   return id;
 }
-extern Move_t Killer0[64], Killer1[64], Killer2[64], Killer3[64];
+extern Move_t Killer0[KILLER_PLIES], Killer1[KILLER_PLIES], Killer2[KILLER_PLIES],
+    Killer3[KILLER_PLIES];
 extern long long History[255 * 255];
 
 extern LocalVariables* free_locva;

@@ -7,7 +7,8 @@
 #include "orvane.h"
 
 int NODE_ID = 0;
-Move_t Killer0[64], Killer1[64], Killer2[64], Killer3[64];
+Move_t Killer0[KILLER_PLIES], Killer1[KILLER_PLIES], Killer2[KILLER_PLIES],
+    Killer3[KILLER_PLIES];
 long long History[255 * 255];
 
 static inline bool SameSquares(const Move_t& a, const Move_t& b) {
@@ -32,14 +33,14 @@ int Orvane::SortMoves(Move_t* moves, int* n, Move_t* hashMove, int, int, int, in
 }
 
 void Orvane::AddVar(short p, Move_t* m) {
-  if (p < 0 || p > 18) return;
+  if (p < 0 || p > PV_MAX_PLY) return;
   const int v = ComputeVIndex(p);
   pvTable[v] = *m;
   pvTable[v + 1].from = NO_MOVE;
 }
 
 void Orvane::VarImproved(short p) {
-  if (p < 0 || p > 18) return;
+  if (p < 0 || p > PV_MAX_PLY) return;
   const int src = ComputeVIndex(p);
   const int end = ComputeVIndex(p + 1);  // row p holds 20 - p entries
   int dst = (p == 0) ? 0 : ComputeVIndex(p - 1) + 1;
@@ -48,7 +49,7 @@ void Orvane::VarImproved(short p) {
 }
 
 void Orvane::InsertKiller(int ply, Move_t* m) {
-  if (ply < 0 || ply > 61) return;
+  if (ply < 0 || ply >= KILLER_PLIES) return;
   if (m->from == NO_MOVE || m->from == m->to || (m->to & 0x88)) return;
   if (board[m->to] != 0) return;  // a capture
   if (SameSquares(*m, Killer0[ply])) return;
@@ -73,7 +74,7 @@ void Orvane::ClearHistory() { std::memset(History, 0, sizeof(History)); }
 void Orvane::ClearKillers() {
   Move_t* tables[4] = {Killer0, Killer1, Killer2, Killer3};
   for (Move_t* t : tables)
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < KILLER_PLIES; ++i) {
       t[i].from = 0;
       t[i].to = 0;
       t[i].flags = 0;
@@ -84,8 +85,8 @@ void Orvane::MergeMoves(Move_t* a, int* na, Move_t* b, int* nb) {
   if (*nb <= 0) return;
   // In a frame b follows a directly; a long first list shifts into b, so
   // b is saved before the shift.
-  Move_t saved[300];
-  const int n = *nb < 300 ? *nb : 300;
+  Move_t saved[MAX_MOVES];
+  const int n = *nb < MAX_MOVES ? *nb : MAX_MOVES;
   std::memcpy(saved, b, sizeof(Move_t) * n);
   std::memmove(a + n, a, sizeof(Move_t) * (*na));
   std::memcpy(a, saved, sizeof(Move_t) * n);

@@ -32,7 +32,7 @@ struct Ranked {
 void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
   if (n <= 1) return;
   const Move_t* killers[4] = {nullptr, nullptr, nullptr, nullptr};
-  if (ply >= 0 && ply < 64) {
+  if (ply >= 0 && ply < KILLER_PLIES) {
     killers[0] = &Killer0[ply];
     killers[1] = &Killer1[ply];
     killers[2] = &Killer2[ply];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "types.h"
+
 class Communicator;
 class ChessMaster;
 class ChessWorker;
@@ -12,38 +14,6 @@ struct LocalVariables;
 template <class T>
 struct ParStack;
 class Hashtable;
-
-// Piece codes: one bit per kind and colour; the type is the bit number + 1.
-enum : short {
-  WPAWN = 0x0001, WKNIGHT = 0x0002, WBISHOP = 0x0004, WROOK = 0x0008,
-  WQUEEN = 0x0010, WKING = 0x0020,
-  BPAWN = 0x0040, BKNIGHT = 0x0080, BBISHOP = 0x0100, BROOK = 0x0200,
-  BQUEEN = 0x0400, BKING = 0x0800
-};
-enum : short {
-  M_WHITE = 0x003F, M_BLACK = 0x0FC0, M_PAWN = 0x0041, M_KING = 0x0820,
-  M_ROOKQUEEN = 0x0618, M_BISHOPQUEEN = 0x0514, M_KNIGHT = 0x0082
-};
-const short OFFBOARD = (short)0x8000;
-
-// Move flags; the promotion piece sits in the low three bits.
-enum : short {
-  F_PROMO = 0x0007, F_EP = 0x0008, F_CASTLE = 0x0020, F_CAPTURE = 0x0040,
-  F_PAWN = 0x0080, F_IRREVERSIBLE = 0x00E8
-};
-const unsigned char NO_MOVE = 255;   // from-square of "no move"
-const unsigned char NULL_MOVE = 10;  // from-square of the null move (a pass)
-
-// Room the callers give the generator: quiet and tactical moves.
-const int MAX_QUIET = 250;
-const int MAX_TACTICAL = 50;
-const int GAME_HIST_SIZE = 1000;
-
-struct Move_t {
-  uint8_t from;
-  uint8_t to;
-  int16_t flags;
-};
 
 // One position left by a played move.
 struct GameHistory {
@@ -92,7 +62,7 @@ class Orvane {
   char epFile;    // file letter 'a'..'h' after a double step, else 0
   char castling;  // 1 K, 2 Q, 4 k, 8 q
   char color;     // side to move: 1 white, 0 black
-  GameHistory searchHist[50];
+  GameHistory searchHist[MAX_PATH];
   int searchHistCnt;
   GameHistory* gameHist;
   int gameHistCnt;
@@ -101,7 +71,7 @@ class Orvane {
   unsigned int matSig;
   unsigned char pieceList[13][12];
   signed char pieceCnt[13];
-  Move_t pvTable[230];  // triangular; row 0 is the principal line
+  Move_t pvTable[230];  // triangular, rows 0..PV_MAX_PLY; row 0 is the principal line
 
   // ---- search: step-wise and recursive alpha-beta, ordering ----
   // At and below this remaining depth a frame hands its subtree to Alphabeta.

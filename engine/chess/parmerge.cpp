@@ -9,8 +9,6 @@
 
 namespace {
 
-const short kNoValue = -15000;
-
 // The frame whose serial is handle, jobs in list order, frames from the
 // root up; its job comes with it.
 LocalVariables* FindFrame(Job_Container* jobs, int handle, ChessJob** owner) {
@@ -52,7 +50,7 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
   LocalVariables* f = FindFrame(jobs, r.frameHandle, &job);
   if (!f) return 0;
   int j = -1;
-  for (int i = 0; i < f->nMoves + f->nCaptures && i < 300; ++i)
+  for (int i = 0; i < f->nMoves + f->nCaptures && i < MAX_MOVES; ++i)
     if (f->remoteId[i] == r.workId) {
       j = i;
       break;
@@ -62,7 +60,7 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
   f->moveNodes[j] = r.nodes;
   if (!(r.kind & 3) || !(f->state & ST_MASK_MERGE)) return 1;
 
-  if (r.value > kNoValue) ++f->legal;
+  if (r.value > NO_VALUE) ++f->legal;
   if (r.value <= f->best) return 1;
   const int id = comm->GetID();
   *f->bestOut = r.line[0];
@@ -72,7 +70,7 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
     CommPrint::mefprint(id, "Result 1/2: improvement, but no move\n");
     return 1;
   }
-  if (f->ply <= 18) SpliceLine(job, f, r);
+  if (f->ply <= PV_MAX_PLY) SpliceLine(job, f, r);
   f->best = r.value;
   if (f->ply == 0 && announce) announce(job, f);
   if (r.value < f->beta) return 1;
@@ -81,7 +79,7 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
   // with everything above it. The board goes back to the frame's position
   // before the killer rule looks at the move's target square.
   if (table)
-    table->PushHash(f->bestOut, 2, f->beta, f->depth, 1, r.key, r.castling, r.epFile, f->color);
+    table->PushHash(f->bestOut, BOUND_LOWER, f->beta, f->depth, 1, r.key, r.castling, r.epFile, f->color);
   while (job->frames.GetLstStEl() != f) PopFrame(comm, job, 1);
   *f->valueOut = static_cast<short>(-f->best);
   Move_t best = *f->bestOut;

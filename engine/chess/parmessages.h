@@ -21,7 +21,7 @@ enum {
 
 // Longest path a package may carry: the receiving job keeps it in its
 // searchHist.
-const int kMaxPath = 50;
+const int kMaxPath = MAX_PATH;
 
 struct WorkPackage {
   int workId;

@@ -46,7 +46,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     if (master) master->ServeRequests(comm);
     if (worker) worker->ServeRequests(comm);
   }
-  short best = -15000;
+  short best = NO_VALUE;
   Move_t bestMove;
   bestMove.from = NO_MOVE;
   bestMove.to = 0;
@@ -58,13 +58,13 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   // checks answered by checks; the machine stack must not run out there.
   if (ply >= kMaxRecursivePly) return Eval(alpha, beta, color);
 
-  const unsigned char king = color ? pieceList[6][0] : pieceList[12][0];
+  const unsigned char king = pieceList[PieceType(KING, color)][0];
   const short inCheck = FieldIsAttacked(king, color);
   if (inCheck) ++depth;
 
   if (depth <= 0) {
     const short e = Eval(alpha, beta, color);
-    if (e >= -15000) {
+    if (e >= NO_VALUE) {
       best = e;
       if (e >= beta) return beta;
     }
@@ -82,10 +82,10 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   } else {
     AddCastling(caps, color, &nCaps);
   }
-  if (nCaps > 0 && (board[caps[0].to] & M_KING)) return 15000;
+  if (nCaps > 0 && (board[caps[0].to] & M_KING)) return KING_TAKEN;
   // The quiet list is the one GenerateMoves gives now: the subtrees may
   // leave the mover's piece lists in another order, so keep this one.
-  const int own = color ? 1 : 7;
+  const int own = PieceType(PAWN, color);
   unsigned char rows[13][12];
   if (depth > 0) memcpy(rows[own], pieceList[own], 6 * sizeof rows[0]);
   Move_t quiet[MAX_QUIET];
@@ -117,7 +117,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   Move_t* list = caps;
   int n = nCaps;
 
-  const bool pv = depth > 0 && ply <= 18;
+  const bool pv = depth > 0 && ply <= PV_MAX_PLY;
   const int vIndex = pv ? ComputeVIndex(ply) : 0;
   int legal = 0;
   Move_t childBest;
@@ -150,7 +150,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     const char t = static_cast<char>(NodeType(nodeType, i != 0));
     ++rec_nodes;
     short v = -AlphabetaRec(-upper, -lower, depth - 1, ply + 1, 1 - color, t, &childBest, table);
-    if (v >= -14999) ++legal;
+    if (v > NO_VALUE) ++legal;
     if (v > lower && v < beta && i > 0) {
       ++rec_nodes;
       v = -AlphabetaRec(-beta, -v, depth - 1, ply + 1, 1 - color, t, &childBest, table);
@@ -165,18 +165,18 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       bestMove = *m;
       if (v >= beta) {
         InsertKiller(ply, &bestMove);
-        table->Store(mixed, slot, &bestMove, 2, beta, depth);
+        table->Store(mixed, slot, &bestMove, BOUND_LOWER, beta, depth);
         *bestOut = bestMove;
         return v;
       }
     }
   }
 
-  if (legal == 0 && depth > 0) return inCheck ? ply - 7168 : 0;
+  if (legal == 0 && depth > 0) return inCheck ? ply - MATE_BASE : 0;
 
   if (bestMove.from != NO_MOVE) {
     InsertKiller(ply, &bestMove);
-    table->Store(mixed, slot, &bestMove, best <= alpha ? 3 : 1, best, depth);
+    table->Store(mixed, slot, &bestMove, best <= alpha ? BOUND_UPPER : BOUND_EXACT, best, depth);
     *bestOut = bestMove;
   }
   return best;

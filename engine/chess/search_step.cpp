@@ -12,10 +12,6 @@
 
 namespace {
 
-const short kNoValue = -15000;
-const short kKingTaken = 15000;
-const short kMate = 7168;
-
 inline bool IsNull(const Move_t* m) { return m->from == NULL_MOVE; }
 
 // Fields of a fresh child that the step sets; the rest the child fills in
@@ -75,22 +71,22 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
   f->beta0 = f->beta;
   f->key = static_cast<long long>(posKey);
   NodeCounting(f->nodeType, f->nodeCounter);
-  if (f->ply - kMate >= f->beta) {
-    value = static_cast<short>(f->ply - kMate);
+  if (f->ply - MATE_BASE >= f->beta) {
+    value = static_cast<short>(f->ply - MATE_BASE);
     goto report;
   }
   if (f->ply > 0 && Draw(f->key, castling, epFile, f->color)) {
     value = 0;
     goto report;
   }
-  if (FieldIsAttacked(f->color ? pieceList[6][0] : pieceList[12][0], f->color))
-    f->nodeFlags |= 0x01;
+  if (FieldIsAttacked(pieceList[PieceType(KING, f->color)][0], f->color))
+    f->nodeFlags |= NF_IN_CHECK;
   // Reached by a null move.  The root also names a null move as its last
   // move; keep its check bit so a mated root scores as mate, not stalemate.
-  if (IsNull(f->lastMove)) f->nodeFlags = static_cast<char>(0x40 | (f->nodeFlags & 0x01));
-  if (f->nodeFlags & 0x01) ++f->depth;
-  f->tryNull = (f->alpha == f->beta - 1 && !(f->nodeFlags & 0x01) && !IsNull(f->lastMove));
-  f->best = kNoValue;
+  if (IsNull(f->lastMove)) f->nodeFlags = static_cast<char>(NF_NULL_MOVE | (f->nodeFlags & NF_IN_CHECK));
+  if (f->nodeFlags & NF_IN_CHECK) ++f->depth;
+  f->tryNull = (f->alpha == f->beta - 1 && !(f->nodeFlags & NF_IN_CHECK) && !IsNull(f->lastMove));
+  f->best = NO_VALUE;
   f->curAlpha = f->alpha;
   f->curBound = f->beta;
   f->nodeId = NextNodeId();
@@ -102,7 +98,7 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
                               &f->hashMove, table);
     if (se_unwind) {
       // Unwound: the frame is entered afresh when the search goes on.
-      if (f->nodeFlags & 0x01) --f->depth;
+      if (f->nodeFlags & NF_IN_CHECK) --f->depth;
       f->state = ST_NEW;
       return 0;
     }
@@ -110,9 +106,9 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
     if (f->hashMove.from != NO_MOVE && f->hashMove.from != f->hashMove.to && v > f->alpha) {
       *f->bestOut = f->hashMove;
       if (v >= f->beta)
-        table->PushHash(f->bestOut, 2, f->beta, f->depth, 1, posKey, castling, epFile, f->color);
+        table->PushHash(f->bestOut, BOUND_LOWER, f->beta, f->depth, 1, posKey, castling, epFile, f->color);
       else
-        table->PushHash(f->bestOut, 1, v, f->depth, 1, posKey, castling, epFile, f->color);
+        table->PushHash(f->bestOut, BOUND_EXACT, v, f->depth, 1, posKey, castling, epFile, f->color);
       InsertKiller(f->ply, &f->hashMove);
       InsertHistory(f->depth, &f->hashMove);
     }
@@ -129,7 +125,7 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
     // The previous move left a king en prise; nothing here was searched.
     f->nMoves = 0;
     f->nCaptures = 0;
-    value = kKingTaken;
+    value = KING_TAKEN;
     goto report;
   }
   {
@@ -144,20 +140,20 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
 
 deciding:
   // 4. Table cut-off, null move or the move loop.
-  if (f->hashFlag != 0 && f->hashDepth >= f->depth && f->ply > 0 &&
-      (f->hashFlag == 1 || (f->hashFlag == 2 && f->hashValue >= f->beta) ||
-       (f->hashFlag == 3 && f->hashValue <= f->alpha))) {
+  if (f->hashFlag != BOUND_NONE && f->hashDepth >= f->depth && f->ply > 0 &&
+      (f->hashFlag == BOUND_EXACT || (f->hashFlag == BOUND_LOWER && f->hashValue >= f->beta) ||
+       (f->hashFlag == BOUND_UPPER && f->hashValue <= f->alpha))) {
     InsertKiller(f->ply, &f->hashMove);
     value = f->hashValue;
     goto report;
   }
-  if (f->hashFlag != 0 && f->hashDepth >= f->depth - 3 &&
-      (f->hashFlag == 1 || f->hashFlag == 3) && f->hashValue <= f->alpha)
+  if (f->hashFlag != BOUND_NONE && f->hashDepth >= f->depth - 3 &&
+      (f->hashFlag == BOUND_EXACT || f->hashFlag == BOUND_UPPER) && f->hashValue <= f->alpha)
     f->tryNull = 0;
   if (f->tryNull) {
     // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
     f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));
-    f->best = kNoValue;
+    f->best = NO_VALUE;
     f->savedCastling = castling;
     f->savedEp = epFile;
     f->currentMove = f->nullMove;
@@ -183,7 +179,7 @@ expansion:
   if (f->ply == 0) ExtractLegalMoves(f->moves, f->captures, f->color, &f->nMoves, &f->nCaptures);
   MergeMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
   SortMoves(f->moves, &f->nMoves, &f->hashMove, f->ply, f->depth, f->alpha, f->beta);
-  f->best = kNoValue;
+  f->best = NO_VALUE;
   f->legal = 0;
   f->current = 0;
   f->moveList = f->moves;
@@ -201,7 +197,7 @@ move_loop:
     if (++f->current >= f->nMoves) goto list_end;
   }
   mv = &f->moveList[f->current];
-  if (f->ply <= 18) AddVar(f->ply, mv);
+  if (f->ply <= PV_MAX_PLY) AddVar(f->ply, mv);
   f->savedCastling = castling;
   f->savedEp = epFile;
   f->currentMove = *mv;
@@ -238,15 +234,15 @@ child_reported:
 research_reported:
   mv = &f->moveList[f->current];
   UndoMove(mv, f->undo, &epFile, f->savedEp, &castling, f->savedCastling, f->color, 1);
-  if (f->childValue > kNoValue) ++f->legal;
+  if (f->childValue > NO_VALUE) ++f->legal;
   if (f->childValue > f->best) {
-    if (f->ply <= 18) VarImproved(f->ply);
+    if (f->ply <= PV_MAX_PLY) VarImproved(f->ply);
     *f->bestOut = *mv;
     f->best = f->childValue;
     f->bestNodes = f->moveNodes[f->current];
     if (f->childValue >= f->beta) {
       // 11. Fail high: lower bound, stored with the value beta.
-      table->PushHash(f->bestOut, 2, f->beta, f->depth, 1, posKey, castling, epFile, f->color);
+      table->PushHash(f->bestOut, BOUND_LOWER, f->beta, f->depth, 1, posKey, castling, epFile, f->color);
       if (f->extAmount > 0)
         table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut,
                        f->nodeFlags);
@@ -265,10 +261,10 @@ list_end:
   f->state = ST_WAIT;
   if (ProblemOnTour(f)) return 0;
   if (f->legal == 0) {
-    value = (f->nodeFlags & 0x01) ? static_cast<short>(f->ply - kMate) : 0;
+    value = (f->nodeFlags & NF_IN_CHECK) ? static_cast<short>(f->ply - MATE_BASE) : 0;
     goto report;
   }
-  table->PushHash(f->bestOut, f->best <= f->alpha ? 3 : 1, f->best, f->depth, 1, posKey,
+  table->PushHash(f->bestOut, f->best <= f->alpha ? BOUND_UPPER : BOUND_EXACT, f->best, f->depth, 1, posKey,
                   castling, epFile, f->color);
   if (f->best > f->alpha) {
     if (f->extAmount > 0)

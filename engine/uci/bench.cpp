@@ -67,7 +67,7 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
 
   // What the bench changes, to be put back afterwards.
   static ChessJob saved;
-  static GameHistory savedHist[1000];
+  static GameHistory savedHist[GAME_HIST_SIZE];
   std::memcpy(savedHist, GamHist, sizeof savedHist);
   char positionLine[kTokenMax + 100];
   saved.SetupBoard(comm, nullptr, this, saved.stack, hyd.boardArray, hyd.epFile, hyd.color,

@@ -24,10 +24,10 @@ int WaitForISREADYMessages = 0, WaitForORACLEMessages = 0;
 Hashtable* H = nullptr;
 Job_Container jobs;
 ChessJob hyd;
-GameHistory GamHist[1000];
-Move_t RootMoves[250], RootXMoves[50];
+GameHistory GamHist[GAME_HIST_SIZE];
+Move_t RootMoves[MAX_QUIET], RootXMoves[MAX_TACTICAL];
 int CntRootMoves = 0, CntRootXMoves = 0, CntLegalRootMoves = 0;
-long long RootNodeCnt[300];
+long long RootNodeCnt[MAX_MOVES];
 Move_t prevMov = {0, 0, 0};
 Move_t bRMv = {0, 0, 0};
 

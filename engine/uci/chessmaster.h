@@ -118,10 +118,10 @@ extern int WaitForISREADYMessages, WaitForORACLEMessages;
 extern Hashtable* H;
 extern Job_Container jobs;
 extern ChessJob hyd;
-extern GameHistory GamHist[1000];
-extern Move_t RootMoves[250], RootXMoves[50];
+extern GameHistory GamHist[GAME_HIST_SIZE];
+extern Move_t RootMoves[MAX_QUIET], RootXMoves[MAX_TACTICAL];
 extern int CntRootMoves, CntRootXMoves, CntLegalRootMoves;
-extern long long RootNodeCnt[300];
+extern long long RootNodeCnt[MAX_MOVES];
 extern Move_t prevMov;
 extern Move_t bRMv;
 

@@ -419,7 +419,7 @@ void ChessMaster::DoStep(Communicator* comm) {
   if (se_mate > 0 && moverScore >= kMateBase - (2 * se_mate - 1) && moverScore <= kMateBase)
     mateProven = 1;
   long long sum = 0;
-  for (int i = 0; i < CntLegalRootMoves && i < 300; ++i) sum += RootNodeCnt[i];
+  for (int i = 0; i < CntLegalRootMoves && i < MAX_MOVES; ++i) sum += RootNodeCnt[i];
   int further = StartFurtherIteration(CntLegalRootMoves, se_depth, 1, -R, -R,
                                       job->CntPVLine() > 0 ? 1 : 0, sum, RootNodeCnt[0]);
   // The deepest iteration is the last one.

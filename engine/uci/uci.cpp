@@ -29,7 +29,7 @@ ChessJob& Scratch() {
   static ChessJob* scratch = new ChessJob;
   return *scratch;
 }
-GameHistory scratchHist[1000];
+GameHistory scratchHist[GAME_HIST_SIZE];
 
 void Say(const char* text) {
   std::fputs(text, stdout);
@@ -59,7 +59,7 @@ int ReadInt(const char* tok, int* value) {
 // searching it ends in king captures.
 int SideNotToMoveInCheck(ChessJob& p) {
   const int other = 1 - p.color;
-  return p.FieldIsAttacked(other ? p.pieceList[6][0] : p.pieceList[12][0],
+  return p.FieldIsAttacked(p.pieceList[PieceType(KING, other)][0],
                            static_cast<char>(other)) != 0;
 }
 
@@ -168,7 +168,7 @@ void ChessMaster::EnsureTable(Communicator* comm) {
 
 void ChessMaster::CmdIsReady(Communicator* comm) {
   int n = comm->GetN();
-  for (int i = 1; i < n; ++i) SendCode(comm, 0xb000, i);
+  for (int i = 1; i < n; ++i) SendCode(comm, ISREADY_MESSAGE, i);
   ExpectReadyAnswers(comm);
   if (!H) {
     EnsureTable(comm);
@@ -383,7 +383,7 @@ void ChessMaster::CmdMove(char* rest) {
     Say("info string MOVE needs a move like e2e4\n");
     return;
   }
-  if (hyd.gameHistCnt >= 999) {
+  if (hyd.gameHistCnt >= GAME_HIST_SIZE - 1) {
     Say("info string game history full\n");
     return;
   }
@@ -443,7 +443,7 @@ void ChessMaster::CmdNew(Communicator* comm, char* rest) {
   job->stepThreshold = -1000;
   jobs.Insert_Job(job);
   int n = comm->GetN();
-  for (int i = 1; i < n; ++i) SendCode(comm, 0x5000, i);
+  for (int i = 1; i < n; ++i) SendCode(comm, NEW_JOB_MESSAGE, i);
 }
 
 void ChessMaster::CmdPrint(Communicator* comm, char* rest) {
@@ -461,7 +461,7 @@ void ChessMaster::CmdPrint(Communicator* comm, char* rest) {
     }
     hyd.PrintBoard();
   } else if (n > 0 && n < comm->GetN()) {
-    SendCode(comm, 0x7000, n);
+    SendCode(comm, PRINT_MESSAGE, n);
   }
   std::printf("Userkommando: PRINT position %s\n", rest);
   std::fflush(stdout);

@@ -109,13 +109,14 @@ TEST(SearchOrdering, KillerRule) {
   job->InsertKiller(6, &capture);
   job->InsertKiller(6, &none);
   job->InsertKiller(6, &still);
-  job->InsertKiller(62, &m1);
+  job->InsertKiller(KILLER_PLIES, &m1);  // beyond the table: refused, nothing written
+  job->InsertKiller(-1, &m1);
   EXPECT_EQ(0, Killer0[6].from);
-  EXPECT_EQ(0, Killer0[62 % 64].from);
-  job->InsertKiller(61, &m1);
-  EXPECT_EQ(112, Killer0[61].from);
+  EXPECT_EQ(0, Killer0[0].from);
+  job->InsertKiller(KILLER_PLIES - 1, &m1);
+  EXPECT_EQ(112, Killer0[KILLER_PLIES - 1].from);
   Orvane::ClearKillers();
-  EXPECT_EQ(0, Killer0[61].from);
+  EXPECT_EQ(0, Killer0[KILLER_PLIES - 1].from);
 }
 
 TEST(SearchOrdering, HistoryMergeAndLegalityHelpers) {
