@@ -103,43 +103,6 @@ void Refuse(Communicator* comm, int giver, const WorkPackage& w) {
   SendResult(comm, giver, r);
 }
 
-// The move as the generator makes it in this position, or false.
-bool Generated(ChessJob* job, const Move_t& m) {
-  static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
-  int nq = 0, nt = 0;
-  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
-  for (int i = 0; i < nq + nt; ++i) {
-    const Move_t& c = i < nt ? tactical[i] : quiet[i - nt];
-    if (c.from == m.from && c.to == m.to && c.flags == m.flags) return true;
-  }
-  return false;
-}
-
-// Plays the package's path on job, recording it in searchHist; false when
-// a move is not one of the position (the moves played are taken back).
-bool PlayPath(ChessJob* job, const WorkPackage& w) {
-  job->searchHistCnt = 0;
-  for (int i = 0; i <= w.pathLenMinus1; ++i) {
-    Move_t mv = w.path[i];
-    const bool pass = mv.from == NULL_MOVE;
-    if (!pass && !Generated(job, mv)) {
-      TakeBackPath(job);
-      return false;
-    }
-    GameHistory& h = job->searchHist[job->searchHistCnt++];
-    h.move = mv;
-    h.key = static_cast<long long>(job->posKey);
-    h.color = job->color;
-    h.castling = job->castling;
-    h.epFile = job->epFile;
-    h.captured = 0;
-    if (pass) job->epFile = 0;  // as the null move of the search makes it
-    job->DoMove(&h.move, &h.captured, &job->castling, &job->epFile, job->color, 1);
-    job->color = static_cast<char>(1 - job->color);
-  }
-  return true;
-}
-
 void SleepMicros(long us) {
   struct timespec ts = {0, us * 1000};
   nanosleep(&ts, nullptr);
@@ -148,29 +111,20 @@ void SleepMicros(long us) {
 }  // namespace
 
 void PushWorkRoot(ChessJob* job, short alpha, short beta) {
-  const GameHistory& last = job->searchHist[job->searchHistCnt - 1];
-  LocalVariables* f = new LocalVariables;
-  f->state = ST_NEW;
-  f->alpha = alpha;
-  f->beta = beta;
-  f->depth = static_cast<short>(job->giverDepth - 1);
-  f->ply = static_cast<short>(job->giverPly + 1);
-  f->color = job->color;
-  f->nodeType = static_cast<char>(Orvane::NodeType(job->giverType, job->moveIndex));
-  f->lastMove = const_cast<Move_t*>(&last.move);
-  f->lastCapture = last.captured;
-  f->nodeCounter = &job->resultNodes;
-  f->bestOut = &job->resultMove;
-  f->valueOut = &job->resultValue;
-  f->extMover = job->giverExtOpponent;
-  f->extOpponent = job->giverExtMover;
+  GameHistory& last = job->searchHist[job->searchHistCnt - 1];
+  // The giver's frame is this frame's parent: its child, as its own step
+  // would have made it.
+  int extOpponent = job->giverExtMover;
   if (job->giverExtActive != 0 && job->giverExtMove.from == job->giverCurrentMove.from &&
       job->giverExtMove.to == job->giverCurrentMove.to)
-    f->extOpponent += job->giverExtAmount;
-  ClearFrameMoves(f);
-  f->parentFlags = static_cast<char>(job->giverNodeFlags);
-  f->grandFlags = static_cast<char>(job->giverParentFlags);
-  job->frames.Push(f);
+    extOpponent += job->giverExtAmount;
+  job->frames.Push(MakeFrame(alpha, beta, static_cast<short>(job->giverDepth - 1),
+                             static_cast<short>(job->giverPly + 1), job->color,
+                             static_cast<char>(Orvane::NodeType(job->giverType, job->moveIndex)),
+                             &last.move, last.captured, &job->resultNodes, &job->resultValue,
+                             &job->resultMove, static_cast<char>(job->giverNodeFlags),
+                             static_cast<char>(job->giverParentFlags), job->giverExtOpponent,
+                             extOpponent));
 }
 
 ChessWorker::~ChessWorker() {
@@ -349,7 +303,8 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   job->giver = static_cast<short>(m->sender);
   job->searchHistCnt = 0;
 
-  if (!PlayPath(job, w) || w.pathLenMinus1 != w.ply) {
+  job->searchHistCnt = 0;
+  if (!PlayPath(job, w.path, w.pathLenMinus1 + 1) || w.pathLenMinus1 != w.ply) {
     CommPrint::mefprint(comm->GetID(), "Work from %d refused: its path does not play\n",
                         m->sender);
     DestroyJob(&jobs, job);

@@ -118,3 +118,33 @@ inline void ClearFrameMoves(LocalVariables* f) {
   f->extAmount = 0;
   f->extActive = 0;
 }
+
+// A fresh frame (ST_NEW): its window, depth and place in the tree, the move
+// that led to it, the slots it reports into (node count, value, best move)
+// and what it inherits from its parent. The step fills in the rest when it
+// enters the frame.
+inline LocalVariables* MakeFrame(short alpha, short beta, short depth, short ply, char color,
+                                 char nodeType, Move_t* lastMove, short lastCapture,
+                                 long long* nodeCounter, short* valueOut, Move_t* bestOut,
+                                 char parentFlags = 0, char grandFlags = 0, int extMover = 0,
+                                 int extOpponent = 0) {
+  LocalVariables* f = new LocalVariables;
+  f->state = ST_NEW;
+  f->alpha = alpha;
+  f->beta = beta;
+  f->depth = depth;
+  f->ply = ply;
+  f->color = color;
+  f->nodeType = nodeType;
+  f->lastMove = lastMove;
+  f->lastCapture = lastCapture;
+  f->nodeCounter = nodeCounter;
+  f->valueOut = valueOut;
+  f->bestOut = bestOut;
+  f->parentFlags = parentFlags;
+  f->grandFlags = grandFlags;
+  f->extMover = extMover;
+  f->extOpponent = extOpponent;
+  ClearFrameMoves(f);
+  return f;
+}

@@ -210,6 +210,15 @@ class Orvane {
   // gives GenerateMoves' tactical list.
   void AddCastling(Move_t* list, char color, int* count);
 
+  // --- movefind.cpp ---
+  // The generator's own record of m for the side to move (so its flags are
+  // right): from, to and promotion kind must match. With legalOnly false
+  // a move that leaves the king in check is found too, as the search plays
+  // such moves. out may be null.
+  bool FindMove(const Move_t& m, Move_t* out, bool legalOnly = true);
+  // The first legal move, tactical moves first; false when there is none.
+  bool FirstLegalMove(Move_t* out);
+
   // --- attack.cpp ---
   // Code of a piece of the side opposite to color attacking sq, else 0.
   short FieldIsAttacked(unsigned char sq, char color) const;

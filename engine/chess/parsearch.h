@@ -43,6 +43,11 @@ void DeliverStops(LocalVariables* f, Communicator* comm, int searchId);
 // out, and with countNodes its node counts reach its parent as when it
 // reports. The frame goes back to the pool.
 void PopFrame(Communicator* comm, ChessJob* job, int countNodes);
+// Plays count moves of path on job after its path so far, recording them in
+// searchHist (a null move passes); false when one is not a move the
+// generator makes there, or the path would grow too long: the whole path is
+// then taken back.
+bool PlayPath(ChessJob* job, const Move_t* path, int count);
 // Takes the job's path back, newest move first.
 void TakeBackPath(ChessJob* job);
 // Unlinks the job and returns it to the job pool.

@@ -31,16 +31,6 @@ void PopFrame(Communicator* comm, ChessJob* job, int countNodes) {
   delete f;
 }
 
-void TakeBackPath(ChessJob* job) {
-  for (int k = job->searchHistCnt - 1; k >= 0; --k) {
-    GameHistory& h = job->searchHist[k];
-    job->UndoMove(&h.move, h.captured, &job->epFile, h.epFile, &job->castling, h.castling,
-                  h.color, 1);
-    job->color = h.color;
-  }
-  job->searchHistCnt = 0;
-}
-
 void DestroyJob(Job_Container* jobs, ChessJob* job) {
   jobs->Release_Job(job);
   // ChessJob's destructor is not virtual; the object is exactly a ChessJob.

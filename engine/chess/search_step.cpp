@@ -14,30 +14,14 @@ namespace {
 
 inline bool IsNull(const Move_t* m) { return m->from == NULL_MOVE; }
 
-// Fields of a fresh child that the step sets; the rest the child fills in
-// when it is entered.
+// A child of f: it reports into f's child slots and inherits its flags.
 inline LocalVariables* NewChild(LocalVariables* f, short alpha, short beta, short depth,
                                 char nodeType, Move_t* lastMove, short lastCapture,
                                 long long* nodeCounter, int extOpponent) {
-  LocalVariables* c = new LocalVariables;
-  c->state = ST_NEW;
-  c->alpha = alpha;
-  c->beta = beta;
-  c->depth = depth;
-  c->ply = static_cast<short>(f->ply + 1);
-  c->color = static_cast<char>(1 - f->color);
-  c->nodeType = nodeType;
-  c->lastMove = lastMove;
-  c->lastCapture = lastCapture;
-  c->nodeCounter = nodeCounter;
-  c->valueOut = &f->childValue;
-  c->bestOut = &f->childBest;
-  c->parentFlags = f->nodeFlags;
-  c->grandFlags = f->parentFlags;
-  c->extMover = f->extOpponent;
-  c->extOpponent = extOpponent;
-  ClearFrameMoves(c);
-  return c;
+  return MakeFrame(alpha, beta, depth, static_cast<short>(f->ply + 1),
+                   static_cast<char>(1 - f->color), nodeType, lastMove, lastCapture, nodeCounter,
+                   &f->childValue, &f->childBest, f->nodeFlags, f->parentFlags, f->extOpponent,
+                   extOpponent);
 }
 
 }  // namespace

@@ -91,7 +91,6 @@ class ChessMaster : public Master {
   void CmdPrint(Communicator* comm, char* rest);
   void CmdBench(Communicator* comm, char* rest);
   void CmdSetOption(char* rest);
-  void ReleaseJob(ChessJob* job);
 };
 
 // Module-level state of the chess master (times in milliseconds); the

@@ -51,39 +51,6 @@ short Clamp(int v) {
   return static_cast<short>(v);
 }
 
-// Looks m up among the legal moves of the job's position (the generator's
-// own record, so the flags are right); null when it is not legal there.
-bool FindLegal(ChessJob* job, const Move_t& m, Move_t* out) {
-  static Move_t quiet[250], tactical[50];
-  int nq = 0, nt = 0;
-  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
-  job->ExtractLegalMoves(quiet, tactical, job->color, &nq, &nt);
-  for (int i = 0; i < nt + nq; ++i) {
-    const Move_t& c = i < nt ? tactical[i] : quiet[i - nt];
-    if (c.from == m.from && c.to == m.to && (c.flags & 7) == (m.flags & 7)) {
-      if (out) *out = c;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool FirstLegal(ChessJob* job, Move_t* out) {
-  static Move_t quiet[250], tactical[50];
-  int nq = 0, nt = 0;
-  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
-  job->ExtractLegalMoves(quiet, tactical, job->color, &nq, &nt);
-  if (nt > 0) {
-    *out = tactical[0];
-    return true;
-  }
-  if (nq > 0) {
-    *out = quiet[0];
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int se_infinite = 0;
@@ -257,37 +224,12 @@ void ChessMaster::PushRootFrame(ChessJob* job) {
   hyd.searchId = IterationCounter;
   hyd.horizon = static_cast<char>(se_depth + 11);
   IterationCounter++;
-  LocalVariables* f = new LocalVariables;
-  if (job->color == 1) {
-    f->alpha = alpha;
-    f->beta = beta;
-  } else {
-    f->alpha = static_cast<short>(-beta);
-    f->beta = static_cast<short>(-alpha);
-  }
-  f->depth = static_cast<short>(se_depth);
-  f->ply = 0;
-  f->nodeType = 1;
-  f->nodeCounter = RootNodeCnt;
-  f->lastMove = &prevMov;
-  f->lastCapture = 0;
-  f->color = job->color;
-  f->bestOut = &bRMv;
-  f->valueOut = &result;
-  ClearFrameMoves(f);
-  f->parentFlags = 0;
-  f->grandFlags = 0;
-  f->extMover = 0;
-  f->extOpponent = 0;
-  f->state = ST_NEW;
-  job->frames.Push(f);
-}
-
-void ChessMaster::ReleaseJob(ChessJob* job) {
-  jobs.Release_Job(job);
-  // ChessJob's destructor is not virtual; the object is exactly a ChessJob.
-  job->~ChessJob();
-  ChessJob::operator delete(job, sizeof(ChessJob));
+  // The window is kept from White's point of view.
+  const bool white = job->color == 1;
+  job->frames.Push(MakeFrame(white ? alpha : static_cast<short>(-beta),
+                             white ? beta : static_cast<short>(-alpha),
+                             static_cast<short>(se_depth), 0, job->color, 1, &prevMov, 0,
+                             RootNodeCnt, &result, &bRMv));
 }
 
 // Best-move line for a job whose board stands at the root again.  Every
@@ -297,7 +239,7 @@ void ChessMaster::PrintBestMove(ChessJob* job) {
   Move_t best, ponder;
   int n = job->CntPVLine();
   char text[16];
-  if (n > 0 && FindLegal(job, job->pvTable[0], &best)) {
+  if (n > 0 && job->FindMove(job->pvTable[0], &best)) {
     std::snprintf(text, sizeof text, "%s", job->Move2Uci(&best));
     bool havePonder = false;
     if (n >= 2) {
@@ -305,7 +247,7 @@ void ChessMaster::PrintBestMove(ChessJob* job) {
       char castling = job->castling, ep = job->epFile, color = job->color;
       job->DoMove(&best, &captured, &job->castling, &job->epFile, color, 0);
       job->color = static_cast<char>(1 - color);
-      havePonder = FindLegal(job, job->pvTable[1], &ponder);
+      havePonder = job->FindMove(job->pvTable[1], &ponder);
       job->color = color;
       job->UndoMove(&best, captured, &job->epFile, ep, &job->castling, castling, color, 0);
     }
@@ -314,7 +256,7 @@ void ChessMaster::PrintBestMove(ChessJob* job) {
       std::printf("ponder %s\n", job->Move2Uci(&ponder));
     else
       std::printf("\n");
-  } else if (FirstLegal(job, &best)) {
+  } else if (job->FirstLegalMove(&best)) {
     std::printf("bestmove %s\n", job->Move2Uci(&best));
   } else {
     std::printf("bestmove 0000\n");
@@ -341,7 +283,7 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
     }
     PrintBestMove(job);
   }
-  ReleaseJob(job);
+  DestroyJob(&jobs, job);
 }
 
 void ChessMaster::FinishSearch(ChessJob* job, int withCounts) {
@@ -350,7 +292,7 @@ void ChessMaster::FinishSearch(ChessJob* job, int withCounts) {
     job->PrintTypeCnt();
     job->PrintNodeCnt();
   }
-  ReleaseJob(job);
+  DestroyJob(&jobs, job);
 }
 
 void ChessMaster::DoStep(Communicator* comm) {
@@ -390,7 +332,7 @@ void ChessMaster::DoStep(Communicator* comm) {
   }
   // The iteration has finished.
   if (job->identifier != RootJobID) {
-    ReleaseJob(job);
+    DestroyJob(&jobs, job);
     return;
   }
   static Communicator::Message statIter;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chessmaster.h"
+#include "parsearch.h"
 
 namespace {
 
@@ -397,17 +398,13 @@ void ChessMaster::CmdMove(char* rest) {
     if (c == 'R' || c == 'r') promo = 4;
   }
   // Only a move of the position is played: anything else would corrupt the
-  // board and its piece lists.
-  static Move_t quiet[250], tactical[50];
-  int nq = 0, nt = 0;
-  hyd.GenerateMoves(quiet, tactical, hyd.color, &nq, &nt);
-  hyd.ExtractLegalMoves(quiet, tactical, hyd.color, &nq, &nt);
-  Move_t* found = nullptr;
-  for (int i = 0; i < nt + nq && !found; ++i) {
-    Move_t* m = i < nt ? &tactical[i] : &quiet[i - nt];
-    if (m->from != from || m->to != to) continue;
-    if ((m->flags & 7) && (m->flags & 7) != promo) continue;
-    found = m;
+  // board and its piece lists. A promotion letter on another move is ignored.
+  Move_t wanted = {from, to, static_cast<int16_t>(promo)};
+  Move_t move;
+  Move_t* found = &move;
+  if (!hyd.FindMove(wanted, found)) {
+    wanted.flags = 0;
+    if (!hyd.FindMove(wanted, found)) found = nullptr;
   }
   if (!found) {
     Say("info string MOVE: not a legal move here\n");
@@ -436,7 +433,7 @@ void ChessMaster::CmdNew(Communicator* comm, char* rest) {
   // still waiting goes back to the pool now, so repeated calls hold one.
   for (Job* j = jobs.SelectJob(); j;) {
     Job* next = j->NextJob_Pointer(j);
-    if (j->identifier == -1) ReleaseJob(static_cast<ChessJob*>(j));
+    if (j->identifier == -1) DestroyJob(&jobs, static_cast<ChessJob*>(j));
     j = next;
   }
   ChessJob* job = new ChessJob;

@@ -47,30 +47,11 @@ struct FrameSlots {
   long long counters[300] = {};
 };
 
-// A frame filled the way a creator must fill it before pushing.
+// A frame reporting into s.
 inline LocalVariables* NewFrame(FrameSlots& s, char color, short alpha, short beta, short depth,
                                 short ply, char nodeType = 1) {
-  LocalVariables* f = new LocalVariables;
-  f->state = ST_NEW;
-  f->alpha = alpha;
-  f->beta = beta;
-  f->depth = depth;
-  f->ply = ply;
-  f->color = color;
-  f->nodeType = nodeType;
-  f->lastMove = &s.last;
-  f->lastCapture = 0;
-  f->nodeCounter = s.counters;
-  f->valueOut = &s.value;
-  f->bestOut = &s.best;
-  f->parentFlags = f->grandFlags = f->nodeFlags = 0;
-  f->extMover = f->extOpponent = 0;
-  f->hashMove = NoMove();
-  f->extMove = NoMove();
-  f->hashFlag = f->extFlag = 0;
-  f->nullMove = NullMove();
-  f->extActive = f->extAmount = 0;
-  return f;
+  return MakeFrame(alpha, beta, depth, ply, color, nodeType, &s.last, 0, s.counters, &s.value,
+                   &s.best);
 }
 
 // Runs a full-window root search of the given depth; returns the root value

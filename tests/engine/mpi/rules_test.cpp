@@ -63,23 +63,7 @@ struct Rules : ::testing::Test {
 
   // The root of a real search of depth d in window (a, b).
   void PushRoot(ChessJob* j, short a, short b, short d) {
-    LocalVariables* f = new LocalVariables;
-    f->alpha = a;
-    f->beta = b;
-    f->depth = d;
-    f->ply = 0;
-    f->nodeType = 1;
-    f->nodeCounter = rootNodes;
-    f->lastMove = &prev;
-    f->lastCapture = 0;
-    f->color = j->color;
-    f->bestOut = &rootBest;
-    f->valueOut = &rootValue;
-    ClearFrameMoves(f);
-    f->parentFlags = f->grandFlags = 0;
-    f->extMover = f->extOpponent = 0;
-    f->state = ST_NEW;
-    j->frames.Push(f);
+    j->frames.Push(MakeFrame(a, b, d, 0, j->color, 1, &prev, 0, rootNodes, &rootValue, &rootBest));
   }
 
   static LocalVariables* At(ChessJob* j, int m) {
@@ -310,27 +294,9 @@ ChessJob* BusyJob(Rules& t, int workId, int searchId) {
   j->workId = workId;
   j->searchId = searchId;
   Move_t path[2] = {{0x67, 0x47, 0}, {0x11, 0x21, 0}};  // h2h4 b7b6
-  static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
   for (Move_t& p : path) {
-    int nq = 0, nt = 0;
-    j->GenerateMoves(quiet, tactical, j->color, &nq, &nt);
-    bool found = false;
-    for (int i = 0; i < nq + nt; ++i) {
-      const Move_t& m = i < nq ? quiet[i] : tactical[i - nq];
-      if (m.from == p.from && m.to == p.to) {
-        p = m;
-        found = true;
-      }
-    }
-    EXPECT_TRUE(found);
-    GameHistory& h = j->searchHist[j->searchHistCnt++];
-    h.move = p;
-    h.key = static_cast<long long>(j->posKey);
-    h.color = j->color;
-    h.castling = j->castling;
-    h.epFile = j->epFile;
-    j->DoMove(&h.move, &h.captured, &j->castling, &j->epFile, j->color, 1);
-    j->color = static_cast<char>(1 - j->color);
+    EXPECT_TRUE(j->FindMove(p, &p, false));
+    EXPECT_TRUE(PlayPath(j, &p, 1));
   }
   t.PushRoot(j, -15000, 15000, 7);
   Rules::At(j, 0)->ply = 2;
