@@ -1,9 +1,13 @@
 #include "core/option.h"
 
 #include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/ini.h"
+#include "core/parse.h"
 #include "core/uci.h"
 #include "core/util.h"
 
@@ -22,12 +26,28 @@ static option_entry option_table[] = {
     {nullptr, nullptr},
 };
 
-// Defaults in table order.
-static const char *const option_defaults[] = {
-    "tramont.ini", "<empty>", ".",     "<empty>", "false", "tramont.log", "false", "false",
-    "3",           "600",     "10000", "false",   "book.bin", "true",     "false", "false",
-    "false",       "tellall", "5",     "true",    "2",        "false",    "false", "false",
-    "10",
+enum { OPTION_TEXT, OPTION_BOOL, OPTION_INT, OPTION_REAL };
+
+// Default, kind and the range a number may take, in table order. The
+// ranges are what the readers of each option can use without overflow.
+static const struct {
+  const char *value;
+  int kind;
+  double low, high;
+} option_defaults[] = {
+    {"tramont.ini", OPTION_TEXT, 0, 0},  {"<empty>", OPTION_TEXT, 0, 0},
+    {".", OPTION_TEXT, 0, 0},            {"<empty>", OPTION_TEXT, 0, 0},
+    {"false", OPTION_BOOL, 0, 0},        {"tramont.log", OPTION_TEXT, 0, 0},
+    {"false", OPTION_BOOL, 0, 0},        {"false", OPTION_BOOL, 0, 0},
+    {"3", OPTION_INT, 1, 1000},          {"600", OPTION_INT, -100000, 100000},
+    {"10000", OPTION_INT, 1, 1000000},   {"false", OPTION_BOOL, 0, 0},
+    {"book.bin", OPTION_TEXT, 0, 0},     {"true", OPTION_BOOL, 0, 0},
+    {"false", OPTION_BOOL, 0, 0},        {"false", OPTION_BOOL, 0, 0},
+    {"false", OPTION_BOOL, 0, 0},        {"tellall", OPTION_TEXT, 0, 0},
+    {"5", OPTION_REAL, 0, 1e6},          {"true", OPTION_BOOL, 0, 0},
+    {"2", OPTION_INT, 1, 100},           {"false", OPTION_BOOL, 0, 0},
+    {"false", OPTION_BOOL, 0, 0},        {"false", OPTION_BOOL, 0, 0},
+    {"10", OPTION_REAL, 0.001, 1e6},
 };
 
 static option_entry *option_find(const char *name) {
@@ -39,7 +59,7 @@ static option_entry *option_find(const char *name) {
 
 void option_init() {
   for (int i = 0; option_table[i].name != nullptr; i++) {
-    string_assign(&option_table[i].value, option_defaults[i]);
+    string_assign(&option_table[i].value, option_defaults[i].value);
   }
 }
 
@@ -58,20 +78,80 @@ const char *option_get(const char *name) {
 
 const char *option_get_string(const char *name) { return option_get(name); }
 
+// The words a boolean option may be written with.
+static bool bool_word(const char *v) {
+  static const char *const words[] = {"true", "yes", "1", "false", "no", "0"};
+  for (const char *w : words)
+    if (string_equal_nocase(v, w)) return true;
+  return false;
+}
+
 bool option_get_bool(const char *name) {
   const char *v = option_get(name);
   return string_equal_nocase(v, "true") || string_equal_nocase(v, "yes") || string_equal(v, "1");
 }
 
-int option_get_int(const char *name) { return atoi(option_get(name)); }
+static int option_index(const char *name) {
+  option_entry *e = option_find(name);
+  if (e == nullptr) fatal_error("option_get(): unknown option \"%s\"\n", name);
+  return (int)(e - option_table);
+}
 
-double option_get_double(const char *name) { return atof(option_get(name)); }
+// A number outside its option's range is clamped; one that is no number at
+// all (set by a caller, the INI reader refuses it) reads as the default.
+int option_get_int(const char *name) {
+  int i = option_index(name);
+  int low = option_defaults[i].kind == OPTION_INT ? (int)option_defaults[i].low : INT_MIN;
+  int high = option_defaults[i].kind == OPTION_INT ? (int)option_defaults[i].high : INT_MAX;
+  int value = 0;
+  if (!parse_int(option_table[i].value, low, high, &value)) parse_int(option_defaults[i].value, low, high, &value);
+  return value;
+}
 
-// Cuts leading and trailing spaces (only the space character).
-static char *trim_spaces(char *s) {
-  while (*s == ' ') s++;
+double option_get_double(const char *name) {
+  int i = option_index(name);
+  bool real = option_defaults[i].kind == OPTION_REAL || option_defaults[i].kind == OPTION_INT;
+  double low = real ? option_defaults[i].low : -DBL_MAX, high = real ? option_defaults[i].high : DBL_MAX;
+  double value = 0;
+  if (!parse_double(option_table[i].value, low, high, &value))
+    parse_double(option_defaults[i].value, low, high, &value);
+  return value;
+}
+
+bool option_check(const char *name, const char *value, const char **expected) {
+  option_entry *e = option_find(name);
+  if (e == nullptr) return true;
+  int i = (int)(e - option_table);
+  double number;
+  switch (option_defaults[i].kind) {
+    case OPTION_BOOL:
+      *expected = "true, false, yes, no, 1 or 0";
+      return bool_word(value);
+    case OPTION_INT: {
+      long long n;
+      *expected = "a whole number";
+      return parse_int(value, LLONG_MIN, LLONG_MAX, &n);
+    }
+    case OPTION_REAL:
+      *expected = "a number";
+      return parse_double(value, -DBL_MAX, DBL_MAX, &number);
+  }
+  return true;
+}
+
+const char *option_nearest(const char *name) {
+  const char *names[sizeof option_table / sizeof option_table[0]];
+  int n = 0;
+  for (const option_entry *e = option_table; e->name != nullptr; e++) names[n++] = e->name;
+  return string_nearest(name, names, n);
+}
+
+// Cuts leading and trailing blanks: spaces, and tabs that editors put
+// between a key and its "=".
+static char *trim_blanks(char *s) {
+  while (*s == ' ' || *s == '\t') s++;
   size_t n = strlen(s);
-  while (n > 0 && s[n - 1] == ' ') s[--n] = '\0';
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t')) s[--n] = '\0';
   return s;
 }
 
@@ -83,24 +163,51 @@ bool ini_split_line(char *line, char **name, char **value) {
   char *equal = strchr(line, '=');
   if (equal == nullptr) return false;
   *equal = '\0';
-  *name = trim_spaces(line);
-  *value = trim_spaces(equal + 1);
+  *name = trim_blanks(line);
+  *value = trim_blanks(equal + 1);
   return **name != '\0' && **value != '\0';
+}
+
+// Whether a line that is no option line is one of the kinds that may be
+// there: blank, a comment, a section header.
+static bool ini_line_is_quiet(const char *line) {
+  while (*line == ' ' || *line == '\t') line++;
+  return *line == '\0' || *line == ';' || *line == '#' || *line == '[';
+}
+
+// One line of the adapter's part: a known option with a value of its kind.
+static void parse_option_line(char *line) {
+  char *name, *value;
+  if (!ini_split_line(line, &name, &value)) {
+    if (!ini_line_is_quiet(line)) ini_warn("no option is set here (a line \"Name = value\" is)");
+    return;
+  }
+  const char *expected = nullptr;
+  if (!option_set(name, value)) {
+    const char *near = option_nearest(name);
+    if (near != nullptr) {
+      ini_warn("unknown option \"%s\" ignored; did you mean %s?", name, near);
+    } else {
+      ini_warn("unknown option \"%s\" ignored", name);
+    }
+  } else if (!option_check(name, value, &expected)) {
+    ini_error("%s = %s: the value must be %s", name, value, expected);
+  }
 }
 
 FILE *parse_option() {
   const char *path = option_get("OptionFile");
   FILE *file = fopen(path, "r");
   if (file == nullptr) fatal_error("Can't open file \"%s\": %s\n", path, strerror(errno));
-  char line[INI_LINE_SIZE];
+  ini_begin(path);
+  char *line;
   for (;;) {
-    if (!my_file_read_line(file, line, sizeof line)) {
+    if (!ini_read_line(file, &line)) {
       fclose(file);
       fatal_error("parse_option(): missing [Engine] section\n");
     }
     if (string_equal_nocase(line, "[engine]")) return file;
-    char *name, *value;
-    if (ini_split_line(line, &name, &value)) option_set(name, value);
+    parse_option_line(line);
   }
 }
 

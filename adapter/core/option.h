@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-enum { INI_LINE_SIZE = 256 };
-
 struct option_entry {
   const char *name;  // compared without regard to letter case
   char *value;       // owned copy
@@ -19,11 +17,19 @@ bool option_set(const char *name, const char *value);
 const char *option_get(const char *name);  // unknown name is fatal
 const char *option_get_string(const char *name);
 bool option_get_bool(const char *name);
+// Numbers are clamped to the range the option's readers can use; text
+// that is no number reads as the option's default.
 int option_get_int(const char *name);
 double option_get_double(const char *name);
+// Whether value suits the option's kind (any value suits a text option or
+// an unknown name); else *expected says what would.
+bool option_check(const char *name, const char *value, const char **expected);
+// The known option whose name is nearest to name, or null when none is near.
+const char *option_nearest(const char *name);
 
-// Splits one INI line in place into a trimmed name and value; false for
-// comments, blank lines, section headers and lines missing either part.
+// Splits one INI line in place into a name and value trimmed of spaces and
+// tabs; false for comments, blank lines, section headers and lines missing
+// either part.
 bool ini_split_line(char *line, char **name, char **value);
 
 // Opens the file named by OptionFile and applies its lines up to the

@@ -7,6 +7,7 @@
 #include "chess/move.h"
 #include "chess/movegen.h"
 #include "chess/notation.h"
+#include "core/ini.h"
 #include "core/option.h"
 #include "core/parse.h"
 #include "core/util.h"
@@ -386,16 +387,34 @@ int uci_read_line(uci_client *client, const char *line) {
   return 0;
 }
 
+void uci_read_ini_options(uci_client *client, FILE *ini) {
+  char *line;
+  while (ini_read_line(ini, &line)) {
+    if (line[0] == '[') fatal_error("parse_option(): unknown section %s\n", line);
+    char *name, *value;
+    if (!ini_split_line(line, &name, &value)) continue;
+    if (!uci_has_option(client, name)) {
+      const char *names[UCI_MAX_OPTIONS];
+      for (int i = 0; i < client->option_count; i++) names[i] = client->options[i].name;
+      const char *near = string_nearest(name, names, client->option_count);
+      if (near != nullptr) {
+        ini_warn("the engine has no option \"%s\"; did you mean \"%s\"?", name, near);
+      } else {
+        ini_warn("the engine has no option \"%s\"", name);
+      }
+      continue;
+    }
+    uci_set_option(client, name, "%s", value);
+  }
+}
+
 void uci_start_up(FILE *ini) {
+  ini_log_warnings();
   engine_open(&main_engine);
   engine_started = true;
   uci_start(&main_uci, &main_engine);
-  char line[256];
-  while (my_file_read_line(ini, line, sizeof line)) {
-    if (line[0] == '[') fatal_error("parse_option(): unknown section %s\n", line);
-    char *name, *value;
-    if (ini_split_line(line, &name, &value)) uci_set_option(&main_uci, name, "%s", value);
-  }
+  uci_read_ini_options(&main_uci, ini);
+  ini_log_warnings();
   uci_ask_ready(&main_uci);
   fclose(ini);
   // Chess960 castling notation is for engines that announce they read it.

@@ -89,6 +89,9 @@ int uci_wait_event(uci_client *client, int mask);
 // engine, so their senders call this first.
 void uci_wait_idle(uci_client *client);
 
+// The engine part of the INI file (after "[Engine]"): each option line
+// becomes a uci_set_option; a name the engine never announced is warned of.
+void uci_read_ini_options(uci_client *client, FILE *ini);
 // Start-up: starts the engine, shakes hands, sends the engine section of
 // the INI file (read from ini, positioned after the "[Engine]" line), asks
 // "isready" without waiting, closes ini and fills in EngineName.

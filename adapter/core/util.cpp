@@ -137,6 +137,46 @@ void string_release(char **field) {
   *field = nullptr;
 }
 
+// Edits (insert, delete, replace, ignoring letter case) from a to b.
+static int string_distance(const char *a, const char *b) {
+  size_t m = strlen(b);
+  int *row = (int *)my_malloc((m + 1) * sizeof(int));
+  for (size_t j = 0; j <= m; j++) row[j] = (int)j;
+  for (size_t i = 1; *a != '\0'; a++, i++) {
+    int diagonal = row[0];
+    row[0] = (int)i;
+    for (size_t j = 1; j <= m; j++) {
+      int above = row[j];
+      bool same = tolower((unsigned char)*a) == tolower((unsigned char)b[j - 1]);
+      int best = diagonal + (same ? 0 : 1);
+      if (above + 1 < best) best = above + 1;
+      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      row[j] = best;
+      diagonal = above;
+    }
+  }
+  int d = row[m];
+  my_free(row);
+  return d;
+}
+
+const char *string_nearest(const char *name, const char *const *names, int count) {
+  size_t len = strlen(name);
+  if (len > 256) return nullptr;  // nobody mistypes a name that long
+  int limit = len < 6 ? 1 : len < 12 ? 2 : 3;
+  const char *best = nullptr;
+  int best_distance = limit + 1;
+  for (int i = 0; i < count; i++) {
+    if (strlen(names[i]) > 256) continue;
+    int d = string_distance(name, names[i]);
+    if (d < best_distance) {
+      best = names[i];
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
 void random_seed() { srand((unsigned)time(nullptr)); }
 
 double random_unit() {

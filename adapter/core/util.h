@@ -54,6 +54,9 @@ bool string_equal_nocase(const char *a, const char *b);
 char *string_copy(const char *s);
 void string_assign(char **field, const char *s);
 void string_release(char **field);
+// Of count names, the one nearest to name by edits (letter case aside), or
+// null when none is within a typing slip of it.
+const char *string_nearest(const char *name, const char *const *names, int count);
 
 void random_seed();
 double random_unit();  // [0, 1)

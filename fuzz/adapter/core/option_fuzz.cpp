@@ -20,15 +20,6 @@ static const char *const option_names[] = {
     "BookLearn", "KibitzMove", "KibitzPV", "KibitzCommand", "KibitzDelay", "ShowPonder",
     "UCIVersion", "CanPonder", "SyncStop", "PromoteWorkAround", nullptr};
 
-static void engine_part(FILE *ini) {
-  char line[256];
-  while (my_file_read_line(ini, line, sizeof line)) {
-    if (line[0] == '[') fatal_error("parse_option(): unknown section %s\n", line);
-    char *name, *value;
-    if (ini_split_line(line, &name, &value)) uci_set_option(&client, name, "%s", value);
-  }
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz_adapter_init();
   io_init(&silent_engine.io, -1, -1, "ENGINE");
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uci_read_line(&client, "option name Ponder type check default false");
   uci_read_line(&client, "option name Style type combo default Normal var Solid var Normal");
   FILE *ini = nullptr;
-  if (fuzz_guard([&] { ini = parse_option(); })) fuzz_guard([&] { engine_part(ini); });
+  if (fuzz_guard([&] { ini = parse_option(); })) fuzz_guard([&] { uci_read_ini_options(&client, ini); });
   for (const char *const *n = option_names; *n != nullptr; n++) {
     option_get_string(*n);
     option_get_bool(*n);

@@ -97,9 +97,11 @@ TEST(Ini, FirstPartSetsOptionsAndTheLogBegins) {
   std::string text = ReadFile(log);
   EXPECT_EQ(text.compare(0, 22, "TRAMONT *** START ***\n"), 0) << text;
   EXPECT_NE(text.find("TRAMONT INI file \"t.ini\"\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Foo"), std::string::npos) << text;
+  // Unknown names are warned of in the log, and never sent.
+  EXPECT_NE(text.find("TRAMONT INI warning: t.ini:2: unknown option \"Foo\" ignored"), std::string::npos) << text;
   EXPECT_NE(text.find("setoption name Hash value 32"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Threads"), std::string::npos) << text;  // never announced
+  EXPECT_EQ(text.find("setoption name Threads"), std::string::npos) << text;  // never announced
+  EXPECT_NE(text.find("t.ini:9: the engine has no option \"Threads\""), std::string::npos) << text;
   EXPECT_NE(text.find("TRAMONT *** QUIT ***\n"), std::string::npos) << text;
 }
 
@@ -110,4 +112,57 @@ TEST(Ini, SectionAfterTheEngineHeaderIsFatal) {
   run_result r = run_tramont(dir, {"t.ini"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("parse_option(): unknown section [More]\n"), std::string::npos) << r.output;
+}
+
+// Hostile and mistyped INI files: a comment of any length stays a comment,
+// a long value is whole, a NUL is refused, and every slip is named with the
+// file and line.
+TEST(Ini, LinesOfAnyLengthAndNamedSlips) {
+  TempDir dir;
+  std::string engine = fake_engine(dir);
+  std::string marker = dir.File("ran");
+  std::string injected = "EngineCommand = /bin/sh -c 'touch " + marker + "'";
+  // A long but real command: the engine script under a long folder name.
+  std::string deep = dir.File(std::string(150, 'd'));
+  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  deep += "/" + std::string(150, 'e');
+  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  std::string long_engine = deep + "/engine.sh";
+  write_file(long_engine, ReadFile(engine));
+  chmod(long_engine.c_str(), 0755);
+  ASSERT_GT(long_engine.size(), 300u);
+
+  struct Case {
+    std::string body;
+    int status;
+    std::string output;  // expected in tramont's error output
+  } cases[] = {
+      // The comment runs past any buffer: what follows in it must not run.
+      {"EngineCommand = " + engine + "\n;" + std::string(254, 'c') + injected + "\n#" +
+           std::string(5000, 'c') + injected + "\n[Engine]\n",
+       0, ""},
+      {"EngineCommand = " + long_engine + "\n[Engine]\n", 0, ""},
+      {"EngineCommand = " + engine + "\nLog\t= false\nEngineComand = x\n[Engine]\nHsh = 3\n", 0,
+       "t.ini:3: unknown option \"EngineComand\" ignored; did you mean EngineCommand?"},
+      {"EngineCommand = " + engine + "\n[Engine]\nHsh = 3\n", 0,
+       "t.ini:3: the engine has no option \"Hsh\"; did you mean \"Hash\"?"},
+      {"EngineCommand = " + engine + "\nResignMoves = three\n[Engine]\n", 1,
+       "parse_option(): t.ini:2: ResignMoves = three: the value must be a whole number"},
+      {"EngineCommand = " + engine + "\nBook = on\n[Engine]\n", 1,
+       "t.ini:2: Book = on: the value must be true, false, yes, no, 1 or 0"},
+      {"Log = false\nEngineCommand = " + engine + std::string(1, '\0') + " -x\n[Engine]\n", 1,
+       "parse_option(): t.ini:2: the line holds a NUL character"},
+  };
+  for (const Case &c : cases) {
+    write_file(dir.File("t.ini"), c.body);
+    unlink(marker.c_str());
+    Proc p({TRAMONT_EXE, "t.ini"}, dir.Path(), true);
+    p.Send("quit");
+    p.CloseInput();
+    std::string out = p.ReadAll(20000);
+    int status = p.Wait(20000);
+    EXPECT_EQ(status, c.status) << c.body.substr(0, 200) << "\n" << out;
+    EXPECT_NE(out.find(c.output), std::string::npos) << out;
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the injected command ran";
+  }
 }

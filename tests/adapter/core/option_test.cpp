@@ -42,12 +42,37 @@ TEST(Option, TypedReaders) {
     option_set("Resign", b.value);
     EXPECT_EQ(option_get_bool("Resign"), b.truth) << "'" << b.value << "'";
   }
-  option_set("ResignScore", "  -250xyz");
-  EXPECT_EQ(option_get_int("ResignScore"), -250);
-  option_set("ResignScore", "abc");
-  EXPECT_EQ(option_get_int("ResignScore"), 0);
   option_set("KibitzDelay", "2.5");
   EXPECT_DOUBLE_EQ(option_get_double("KibitzDelay"), 2.5);
+  // Numbers are checked: junk reads as the default, a huge value as the
+  // end of the range its readers can use.
+  const struct {
+    const char *name, *value;
+    double want;
+  } numbers[] = {
+      {"ResignScore", " -250 ", -250},       {"ResignScore", "-250xyz", 600},
+      {"ResignScore", "abc", 600},           {"ResignScore", "-2147483648", -100000},
+      {"MateScore", "99999999999", 1000000}, {"MateScore", "0", 1},
+      {"ResignMoves", "-3", 1},              {"KibitzDelay", "nan", 5},
+      {"EngineTimeout", "1e300", 1e6},       {"EngineTimeout", "-1", 0.001},
+  };
+  for (const auto &n : numbers) {
+    option_init();
+    option_set(n.name, n.value);
+    EXPECT_DOUBLE_EQ(option_get_double(n.name), n.want) << n.name << " = " << n.value;
+    bool whole = std::string(n.name).find("Resign") == 0 || std::string(n.name) == "MateScore";
+    if (whole) {
+      EXPECT_EQ(option_get_int(n.name), (int)n.want) << n.name << " = " << n.value;
+    }
+  }
+  const char *expected = nullptr;
+  EXPECT_TRUE(option_check("Log", "Yes", &expected));
+  EXPECT_FALSE(option_check("Log", "on", &expected));
+  EXPECT_FALSE(option_check("ResignMoves", "3x", &expected));
+  EXPECT_TRUE(option_check("EngineCommand", "anything at all", &expected));
+  EXPECT_STREQ(option_nearest("EngineComand"), "EngineCommand");
+  EXPECT_STREQ(option_nearest("booklern"), "BookLearn");
+  EXPECT_EQ(option_nearest("Completely different"), nullptr);
 }
 
 TEST(Option, IniLineSplitting) {
@@ -61,7 +86,8 @@ TEST(Option, IniLineSplitting) {
       {"Log=true#x", true, "Log", "true"},
       {"  Book  =  true  ", true, "Book", "true"},
       {"Name=a=b", true, "Name", "a=b"},
-      {"\tLog=\ttrue", true, "\tLog", "\ttrue"},  // only spaces are trimmed
+      {"\tLog\t=\ttrue\t", true, "Log", "true"},  // a tab after a key is no part of it
+      {"EngineCommand = a\tb", true, "EngineCommand", "a\tb"},
       {"[Adapter]", false, "", ""},
       {"", false, "", ""},
       {"; Log = true", false, "", ""},
