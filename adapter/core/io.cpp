@@ -26,6 +26,7 @@ void io_init(io_channel *channel, int in_fd, int out_fd, const char *name) {
 
 void io_reset(io_channel *channel) {
   channel->in_eof = false;
+  channel->in_skipping = false;
   channel->in_size = 0;
   channel->out_size = 0;
 }
@@ -34,32 +35,64 @@ bool io_has_line(const io_channel *channel) {
   return channel->in_eof || memchr(channel->in_buffer, '\n', channel->in_size) != nullptr;
 }
 
+static void io_drop(io_channel *channel, int n) {
+  channel->in_size -= n;
+  memmove(channel->in_buffer, channel->in_buffer + n, channel->in_size);
+}
+
+// Keeps overlong lines out of the buffer, so that io_has_line and
+// io_get_line only ever see lines that fit: the rest of a line being
+// skipped goes, and so does a first line of IO_LINE_SIZE characters or more.
+static void io_skip_overlong(io_channel *channel) {
+  for (;;) {
+    const char *eol = (const char *)memchr(channel->in_buffer, '\n', channel->in_size);
+    if (channel->in_skipping) {
+      if (eol == nullptr) {
+        channel->in_size = 0;
+        return;
+      }
+      channel->in_skipping = false;
+      io_drop(channel, (int)(eol - channel->in_buffer) + 1);
+      continue;
+    }
+    int len = eol != nullptr ? (int)(eol - channel->in_buffer) : channel->in_size;
+    if (len < IO_LINE_SIZE) return;
+    log_printf("TRAMONT %s line of more than %d characters skipped\n", channel->name, IO_LINE_SIZE - 1);
+    channel->in_skipping = true;
+  }
+}
+
 void io_get_update(io_channel *channel) {
   int room = IO_BUFFER_SIZE - channel->in_size;
-  if (room <= 0) fatal_error("io_get_update(): buffer overflow\n");
+  if (room <= 0) return;  // whole lines wait; the read comes after them
   int n = my_read(channel->in_fd, channel->in_buffer + channel->in_size, room);
   if (n == 0) channel->in_eof = true;
   channel->in_size += n;
+  io_skip_overlong(channel);
 }
 
 bool io_get_line(io_channel *channel, char *buffer, int size) {
-  int src = 0, dst = 0;
-  for (;;) {
-    if (src >= channel->in_size) {
-      if (channel->in_eof) {
-        log_printf("< %s EOF\n", channel->name);
-        return false;
-      }
-      fatal_error("io_get_line(): no EOL in buffer\n");
+  const char *eol = (const char *)memchr(channel->in_buffer, '\n', channel->in_size);
+  if (eol == nullptr) {
+    if (channel->in_eof) {
+      log_printf("< %s EOF\n", channel->name);
+      return false;
     }
-    if (dst >= size) fatal_error("io_get_line(): buffer overflow\n");
-    char c = channel->in_buffer[src++];
-    if (c == '\n') break;
-    if (c != '\r') buffer[dst++] = c;
+    fatal_error("io_get_line(): no EOL in buffer\n");
   }
-  buffer[dst] = '\0';
-  channel->in_size -= src;
-  memmove(channel->in_buffer, channel->in_buffer + src, channel->in_size);
+  int len = (int)(eol - channel->in_buffer), dst = 0;
+  for (int src = 0; src < len; src++) {
+    char c = channel->in_buffer[src];
+    if (c == '\r') continue;
+    if (dst >= size - 1) {
+      log_printf("TRAMONT %s line cut to %d characters\n", channel->name, size - 1);
+      break;
+    }
+    buffer[dst++] = c;
+  }
+  if (size > 0) buffer[dst] = '\0';
+  io_drop(channel, len + 1);
+  io_skip_overlong(channel);
   log_printf("< %s %s\n", channel->name, buffer);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "core/uci.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -229,11 +231,29 @@ static void parse_id(uci_client *client, const char *args) {
   parser_close(&p);
 }
 
-static int mate_to_cp(int n) {
-  int base = option_get_int("MateScore");
-  if (n > 0) return base - 2 * n + 1;
-  if (n < 0) return -base - 2 * n;
+// Beyond this a mate distance means nothing; it keeps the sums in range.
+enum { MATE_MOVES_MAX = 1000, SCORE_CP_MAX = 1000000, DEPTH_MAX = 1 << 20 };
+
+static int mate_to_cp(long long n) {
+  long long base = option_get_int("MateScore");
+  n = std::clamp(n, (long long)-MATE_MOVES_MAX, (long long)MATE_MOVES_MAX);
+  // A mate keeps its sign whatever the distance.
+  if (n > 0) return (int)std::max(base - 2 * n + 1, 1LL);
+  if (n < 0) return (int)std::min(-base - 2 * n, -1LL);
   return 0;
+}
+
+// A number of an engine line: text that is no number is logged and leaves
+// the value as it was.
+static bool uci_number(const char *arg, const char *word, long long low, long long high, long long *n) {
+  if (parse_int(arg, low, high, n)) return true;
+  log_printf("TRAMONT bad number \"%s\" after \"%s\" in an engine line\n", arg, word);
+  return false;
+}
+
+// The counts and times of "info": a negative one is ignored.
+static bool uci_count(const char *arg, const char *word, long long high, long long *n) {
+  return uci_number(arg, word, -1, high, n) && *n >= 0;
 }
 
 static void parse_score(uci_client *client, const char *args) {
@@ -243,12 +263,13 @@ static void parse_score(uci_client *client, const char *args) {
   parser_open(&p, args);
   parser_add_keywords(&p, keywords);
   while (parser_get_word(&p, word, sizeof word)) {
+    long long n;
     if (word_is(word, "cp")) {
       parser_get_string(&p, arg, sizeof arg);
-      client->score = atoi(arg);
+      if (uci_number(arg, word, -SCORE_CP_MAX, SCORE_CP_MAX, &n)) client->score = (int)n;
     } else if (word_is(word, "mate")) {
       parser_get_string(&p, arg, sizeof arg);
-      client->score = mate_to_cp(atoi(arg));
+      if (uci_number(arg, word, LLONG_MIN, LLONG_MAX, &n)) client->score = mate_to_cp(n);
     } else if (!word_is(word, "lowerbound") && !word_is(word, "upperbound")) {
       uci_unknown(word, "score");
     }
@@ -290,28 +311,27 @@ static int parse_info(uci_client *client, const char *args) {
       continue;
     }
     parser_get_string(&p, arg, sizeof arg);
-    long long n = atoll(arg);
+    long long n;
     if (word_is(word, "cpuload")) {
-      if (n >= 0) client->cpuload = atoi(arg) * 0.001;
+      if (uci_count(arg, word, 1000, &n)) client->cpuload = (double)n * 0.001;
     } else if (word_is(word, "currline")) {
       uci_read_moves(client, client->currline, arg);
     } else if (word_is(word, "currmove")) {
       client->currmove = move_from_can(arg, &client->board);
     } else if (word_is(word, "currmovenumber")) {
-      int k = atoi(arg);
-      if (k >= 1 && k <= client->root_move_count) client->currmove_index = k - 1;
+      if (uci_count(arg, word, INT_MAX, &n) && n >= 1 && n <= client->root_move_count)
+        client->currmove_index = (int)n - 1;
     } else if (word_is(word, "depth")) {
-      int d = atoi(arg);
-      if (d >= 0) {
-        if (d > client->depth) event |= EVENT_DEPTH;
-        client->depth = d;
+      if (uci_count(arg, word, DEPTH_MAX, &n)) {
+        if (n > client->depth) event |= EVENT_DEPTH;
+        client->depth = (int)n;
       }
     } else if (word_is(word, "hashfull")) {
-      if (n >= 0) client->hashfull = atoi(arg) * 0.001;
+      if (uci_count(arg, word, 1000, &n)) client->hashfull = (double)n * 0.001;
     } else if (word_is(word, "nodes")) {
-      if (n >= 0) client->nodes = n;
+      if (uci_count(arg, word, LLONG_MAX, &n)) client->nodes = n;
     } else if (word_is(word, "nps")) {
-      if (n >= 0) client->nps = (double)atoi(arg);
+      if (uci_count(arg, word, LLONG_MAX, &n)) client->nps = (double)n;
     } else if (word_is(word, "pv")) {
       uci_read_moves(client, client->pv, arg);
       event |= EVENT_PV;
@@ -320,9 +340,9 @@ static int parse_info(uci_client *client, const char *args) {
     } else if (word_is(word, "score")) {
       parse_score(client, arg);
     } else if (word_is(word, "seldepth")) {
-      if (atoi(arg) >= 0) client->seldepth = atoi(arg);
+      if (uci_count(arg, word, DEPTH_MAX, &n)) client->seldepth = (int)n;
     } else if (word_is(word, "time")) {
-      if (atoi(arg) >= 0) client->time = atoi(arg) * 0.001;
+      if (uci_count(arg, word, LLONG_MAX, &n)) client->time = (double)n * 0.001;
     }
     // "multipv", "string" and "tbhits" are read and ignored.
   }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/io.h"
 
@@ -16,6 +18,9 @@ struct PipeChannel {
   PipeChannel() {
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
+    // Room for a whole queue each way, so no write waits for a reader.
+    fcntl(in[1], F_SETPIPE_SZ, 4 * IO_BUFFER_SIZE);
+    fcntl(out[1], F_SETPIPE_SZ, 4 * IO_BUFFER_SIZE);
     io_init(&ch, in[0], out[1], "TEST");
   }
   ~PipeChannel() {
@@ -68,24 +73,57 @@ TEST(IoTest, QueuedPiecesLeaveAsOneLine) {
 TEST(IoTest, QueueBoundIsExact) {
   PipeChannel p;
   std::string chunk(IO_LINE_SIZE - 1, 'x');
-  // 4 x 4095 = 16380, plus 2 = 16382 bytes in total: accepted.
-  for (int i = 0; i < 4; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
-  io_send(&p.ch, "yy");
-  EXPECT_EQ(p.Sent().size(), 16383u);
+  // Whole chunks plus a tail of exactly the bound: accepted.
+  const int chunks = (IO_BUFFER_SIZE - 2) / (IO_LINE_SIZE - 1);
+  std::string tail((IO_BUFFER_SIZE - 2) - chunks * (IO_LINE_SIZE - 1), 'y');
+  for (int i = 0; i < chunks; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
+  io_send(&p.ch, "%s", tail.c_str());
+  EXPECT_EQ(p.Sent().size(), (size_t)IO_BUFFER_SIZE - 1);
   EXPECT_EXIT(
       {
-        for (int i = 0; i < 4; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
-        io_send(&p.ch, "yyy");
+        for (int i = 0; i < chunks; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
+        io_send(&p.ch, "%s", (tail + "y").c_str());
       },
       AnyExit, "io_send\\(\\): buffer overflow");
 }
 
-TEST(IoTest, OverlongLinesAreFatalNotOverrun) {
+// Long lines are taken whole up to the limit; a longer one (with or without
+// its line feed yet) is skipped and the next line comes through intact.
+TEST(IoTest, LongLinesAreTakenAndOverlongOnesSkipped) {
+  struct Case {
+    std::vector<std::string> chunks;  // written one after the other
+    std::vector<std::string> want;
+  } cases[] = {
+      {{std::string(65536, 'a') + "\nnext\n"}, {std::string(65536, 'a'), "next"}},
+      {{std::string(IO_LINE_SIZE - 1, 'b') + "\n"}, {std::string(IO_LINE_SIZE - 1, 'b')}},
+      {{std::string(IO_LINE_SIZE, 'c') + "\nnext\n"}, {"next"}},
+      {{"first\n" + std::string(IO_LINE_SIZE + 7, 'd'), std::string(3 * IO_LINE_SIZE, 'd'), "dd\r\nnext\n"},
+       {"first", "next"}},
+      {{std::string(IO_BUFFER_SIZE - 1, 'e'), "\nnext\n"}, {"next"}},
+  };
+  for (const Case &c : cases) {
+    PipeChannel p;
+    std::vector<std::string> got;
+    static char line[IO_LINE_SIZE];
+    for (const std::string &chunk : c.chunks) {
+      for (size_t at = 0; at < chunk.size(); at += IO_LINE_SIZE / 2) {
+        p.Feed(chunk.substr(at, IO_LINE_SIZE / 2));
+        io_get_update(&p.ch);
+        while (io_has_line(&p.ch) && io_get_line(&p.ch, line, sizeof line)) got.push_back(line);
+      }
+    }
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], c.want[i]) << i;
+  }
+  // A smaller buffer than the line gets the line cut, never overrun.
   PipeChannel p;
-  p.Feed(std::string(IO_LINE_SIZE, 'x') + "\n");
-  while (!io_has_line(&p.ch)) io_get_update(&p.ch);
-  char line[IO_LINE_SIZE];
-  EXPECT_EXIT(io_get_line(&p.ch, line, sizeof line), AnyExit, "io_get_line\\(\\): buffer overflow");
+  p.Feed(std::string(100, 'x') + "\ny\n");
+  io_get_update(&p.ch);
+  char small[10];
+  ASSERT_TRUE(io_get_line(&p.ch, small, sizeof small));
+  EXPECT_STREQ(small, "xxxxxxxxx");
+  ASSERT_TRUE(io_get_line(&p.ch, small, sizeof small));
+  EXPECT_STREQ(small, "y");
 }
 
 TEST(IoTest, WritingToAVanishedPeerIsDropped) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -198,4 +199,48 @@ TEST(UciTest, InfoStringIsKeptWholeFromAnySearch) {
   EXPECT_STREQ(k.c->info_string, "a  b depth 3");
   k.Read("info depth 4 currmove e2e4");  // no string: the old text stays
   EXPECT_STREQ(k.c->info_string, "a  b depth 3");
+}
+
+// Numbers from the engine are checked: overflowing ones are clamped, a mate
+// keeps its sign, junk leaves the value as it was.
+TEST(UciTest, InfoNumbersAreCheckedAndClamped) {
+  Client k;
+  k.Go();
+  struct Case {
+    const char *line;
+    int score;
+    int depth;
+    long long nodes;
+  } cases[] = {
+      {"info depth 2 score cp 30 nodes 10", 30, 2, 10},
+      // A mate beyond 1000 moves counts as one in 1000.
+      {"info score mate 1100000000", 8001, 2, 10},
+      {"info score mate 2000000000", 8001, 2, 10},
+      {"info score mate -2000000000", -8000, 2, 10},
+      {"info score mate 99999999999999999999999", 8001, 2, 10},
+      {"info score mate -99999999999999999999999", -8000, 2, 10},
+      {"info score mate 10", 9981, 2, 10},
+      {"info score cp 99999999999", 1000000, 2, 10},
+      {"info score cp -2147483648", -1000000, 2, 10},
+      {"info score cp 12abc depth x7 nodes 1e9", -1000000, 2, 10},
+      {"info depth 99999999999 nodes 99999999999999999999", -1000000, 1 << 20, LLONG_MAX},
+  };
+  for (const Case &c : cases) {
+    k.Read(c.line);
+    EXPECT_EQ(k.c->score, c.score) << c.line;
+    EXPECT_EQ(k.c->depth, c.depth) << c.line;
+    EXPECT_EQ(k.c->nodes, c.nodes) << c.line;
+  }
+  k.Read("info time 9999999999999 hashfull 5000 cpuload 99999999999 seldepth 99999999999");
+  EXPECT_GT(k.c->time, 9e9);
+  EXPECT_DOUBLE_EQ(k.c->hashfull, 1.0);
+  EXPECT_DOUBLE_EQ(k.c->cpuload, 1.0);
+  EXPECT_EQ(k.c->seldepth, 1 << 20);
+  // A small MateScore cannot turn a mate into its opposite either.
+  option_set("MateScore", "100");
+  k.Read("info score mate 80");
+  EXPECT_EQ(k.c->score, 1);
+  k.Read("info score mate -80");
+  EXPECT_EQ(k.c->score, -1);
+  option_set("MateScore", "10000");
 }
