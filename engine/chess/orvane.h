@@ -235,7 +235,11 @@ class Orvane {
 
   // --- perft.cpp ---
   long long Perft(int depth);  // leaves of the legal move tree
-  void PerftDivide(int depth);  // per root move, then "Nodes searched: N"
+  // Per root move, then "Nodes searched: N". poll, when given, is asked
+  // between root moves and every few thousand nodes; 1 ends the count early
+  // (said so, with no total) and the position is as before.
+  typedef int (*PerftPoll)(void* context);
+  void PerftDivide(int depth, PerftPoll poll = nullptr, void* context = nullptr);
 };
 
 

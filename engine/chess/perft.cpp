@@ -8,6 +8,18 @@ namespace {
 
 const int kMaxPerftDepth = 20;
 
+// The caller's poll of a running count, and whether it has ended it.
+Orvane::PerftPoll poll = nullptr;
+void* pollContext = nullptr;
+unsigned pollTurns = 0;
+bool cutOff = false;
+
+inline bool Interrupted() {
+  if (!poll || cutOff) return cutOff;
+  if ((++pollTurns & 4095) == 0 && poll(pollContext)) cutOff = true;
+  return cutOff;
+}
+
 // Legality of a pseudo-legal move of side color whose king stands on king.
 // Only king moves, castling, en passant, moves in check and moves of a piece
 // that may be pinned can leave the king attacked; the others need no make.
@@ -41,6 +53,7 @@ long long Count(Orvane& o, int depth, char color) {
       ++total;
       continue;
     }
+    if (Interrupted()) break;
     char castling = o.castling, ep = o.epFile;
     short captured;
     o.DoMove(&m, &captured, &o.castling, &o.epFile, color, 0);
@@ -58,7 +71,7 @@ long long Orvane::Perft(int depth) {
   return Count(*this, depth, color);
 }
 
-void Orvane::PerftDivide(int depth) {
+void Orvane::PerftDivide(int depth, PerftPoll pollFn, void* context) {
   if (depth < 0 || depth > kMaxPerftDepth) {
     printf("info string perft depth must be 0 to %d\n", kMaxPerftDepth);
     fflush(stdout);
@@ -72,15 +85,28 @@ void Orvane::PerftDivide(int depth) {
     int nq, nt;
     GenerateMoves(q, t, color, &nq, &nt);
     ExtractLegalMoves(q, t, color, &nq, &nt);
-    for (int i = 0; i < nt + nq; ++i) {
-      Move_t& m = i < nt ? t[i] : q[i - nt];
+    poll = pollFn;
+    pollContext = context;
+    cutOff = false;
+    int done = 0;
+    for (; done < nt + nq; ++done) {
+      if (poll && poll(pollContext)) cutOff = true;
+      if (cutOff) break;
+      Move_t& m = done < nt ? t[done] : q[done - nt];
       char oldCastling = castling, oldEp = epFile;
       short captured;
       DoMove(&m, &captured, &castling, &epFile, color, 0);
       long long n = depth == 1 ? 1 : Count(*this, depth - 1, (char)(1 - color));
       UndoMove(&m, captured, &epFile, oldEp, &castling, oldCastling, color, 0);
+      if (cutOff) break;
       printf("%s: %lld\n", Move2Uci(&m), n);
       total += n;
+    }
+    poll = nullptr;
+    if (cutOff) {
+      printf("info string perft stopped after %d of %d root moves\n", done, nt + nq);
+      fflush(stdout);
+      return;
     }
   }
   printf("\nNodes searched: %lld\n", total);

@@ -167,7 +167,9 @@ static int ReadFen(Orvane* o, const char* fen) {
       if (o->pieceCnt[t + 6 * side] + o->pieceCnt[1 + 6 * side] > 12)
         return Refuse("bad FEN: too many pieces of one kind");
 
-  // A missing field counts as "-".
+  // The side to move cannot be guessed; any later missing field counts as "-".
+  if (n < 2 || f[1].len != 1 || (f[1].p[0] != 'w' && f[1].p[0] != 'b'))
+    return Refuse("bad FEN: the side to move must be w or b");
   Field dash = {"-", 1};
   for (int i = n; i < 6; ++i) f[i] = dash;
 
@@ -235,10 +237,16 @@ static int PlayMoves(Orvane* o, const char* text, GameHistory* hist) {
       flags |= F_PAWN;
       if (!b[m.to] && tok[0] != tok[2]) flags |= F_EP;
       if (m.to < 16 || m.to / 16 == 7) {
+        // A promotion names its piece; nothing else may carry a fifth letter.
         char p = len == 5 ? tok[4] : 0;
-        flags |= (p == 'B' || p == 'b') ? 3 : (p == 'N' || p == 'n') ? 2 : (p == 'R' || p == 'r') ? 4 : 5;
+        int promo = (p == 'B' || p == 'b') ? 3 : (p == 'N' || p == 'n') ? 2
+                    : (p == 'R' || p == 'r') ? 4 : (p == 'Q' || p == 'q') ? 5 : 0;
+        if (!promo) return Refuse("not a move: a promotion needs its piece: ", shown);
+        flags |= promo;
+        len = 4;
       }
     }
+    if (len == 5) return Refuse("not a move: ", shown);
     if ((piece & M_KING) && ((m.from & 15) - (m.to & 15) > 1 || (m.to & 15) - (m.from & 15) > 1))
       flags |= F_CASTLE;
     m.flags = (int16_t)flags;

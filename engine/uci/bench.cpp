@@ -37,7 +37,7 @@ const int kBenchCount = sizeof kBenchPositions / sizeof kBenchPositions[0];
 
 long NowMs() {
   struct timeval tv;
-  gettimeofday(&tv, nullptr);
+  SearchClockNow(&tv);
   return tv.tv_sec * 1000L + tv.tv_usec / 1000;
 }
 

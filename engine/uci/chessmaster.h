@@ -91,6 +91,8 @@ class ChessMaster : public Master {
   void CmdPrint(Communicator* comm, char* rest);
   void CmdBench(Communicator* comm, char* rest);
   void CmdSetOption(char* rest);
+  // Console check of a running "go perft": 1 ends the count.
+  static int PerftPoll(void* master);
 };
 
 // Module-level state of the chess master (times in milliseconds); the

@@ -1,6 +1,7 @@
 #include "master.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,13 @@
 #include "keypressC.h"
 
 struct timeval tv_start = {0, 0};
+
+void SearchClockNow(struct timeval* now) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  now->tv_sec = ts.tv_sec;
+  now->tv_usec = static_cast<suseconds_t>(ts.tv_nsec / 1000);
+}
 
 int Master::Ping(Communicator::Message*) {
   fputs(".", stderr);
@@ -29,7 +37,7 @@ int Master::StartFurtherIteration(int, int, int, int, int, int, long long, long 
   return 1;
 }
 void Master::SetResponseTime(int, int, int, int, int, int, int) { ResetTime(); }
-void Master::ResetTime() { gettimeofday(&tv_start, nullptr); }
+void Master::ResetTime() { SearchClockNow(&tv_start); }
 int Master::GetElapsedTime() { return GetTime(); }
 void Master::AddExtrTime(int, int) {}
 void Master::SetExtrTime(int, int) {}
@@ -39,7 +47,7 @@ int Master::Busy() { return 0; }
 
 int Master::GetTime() {
   struct timeval now;
-  gettimeofday(&now, nullptr);
+  SearchClockNow(&now);
   long long ms = (long long)(now.tv_sec - tv_start.tv_sec) * 1000 +
                  (long long)(now.tv_usec - tv_start.tv_usec) / 1000;
   return (int)ms;

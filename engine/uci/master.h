@@ -19,8 +19,11 @@
 #include "communicator.h"
 #include "keypress.h"
 
-// Search clock origin, set by Master::ResetTime.
+// Search clock origin, set by Master::ResetTime. The clock is monotonic
+// (a step of the wall clock must not end a search or stretch it).
 extern struct timeval tv_start;
+// The search clock's time now, in the form of tv_start.
+void SearchClockNow(struct timeval* now);
 
 extern int se_movetime;
 extern int se_wtime;

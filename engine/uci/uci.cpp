@@ -18,6 +18,9 @@ int positionRefused = 0;
 
 const int kNoLimit = 100000000;
 
+// The endpoint of a running "go perft", for the commands it answers.
+Communicator* perftComm = nullptr;
+
 // Remaining depth at which a frame hands its subtree to the recursive
 // search.  One hand-off runs within a single step, so this bounds how long
 // the console goes unread (a subtree with many captures can take tens of
@@ -37,9 +40,9 @@ void Say(const char* text) {
   std::fflush(stdout);
 }
 
-// Decimal with optional sign; 0 when the token holds no number.  Values
-// beyond the int range are clamped.
-int ReadInt(const char* tok, int* value) {
+// A whole token of decimal digits with an optional sign, clamped to
+// [lo, hi]; 0 (and *value untouched) when the token is anything else.
+int ReadInt(const char* tok, int* value, int lo = INT_MIN, int hi = INT_MAX) {
   const char* p = tok;
   int neg = 0;
   if (*p == '+' || *p == '-') neg = (*p++ == '-');
@@ -49,9 +52,10 @@ int ReadInt(const char* tok, int* value) {
     if (v < 10000000000LL) v = v * 10 + (*p - '0');
     ++p;
   }
+  if (*p) return 0;
   if (neg) v = -v;
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
+  if (v > hi) v = hi;
+  if (v < lo) v = lo;
   *value = static_cast<int>(v);
   return 1;
 }
@@ -84,8 +88,11 @@ int RefusePosition(const char* why) {
 
 void EnsurePosition(Communicator* comm, ChessMaster* master) {
   if (positionSet) return;
+  // The start position stands in for none given, never for one refused.
+  const int refused = positionRefused;
   ChessJob& s = Scratch();
   if (s.SetupBoard(comm, nullptr, master, s.stack, "", scratchHist)) AdoptPosition(comm, master, s);
+  positionRefused = refused;
   hyd.ClearNodes();
 }
 
@@ -236,7 +243,8 @@ void ChessMaster::CmdGo(Communicator* comm, char* rest) {
       return;
     }
     EnsurePosition(comm, this);
-    hyd.PerftDivide(depth);
+    perftComm = comm;
+    hyd.PerftDivide(depth, PerftPoll, this);
     return;
   }
   // Every "go" starts from no limits and sets only what it names.
@@ -257,44 +265,65 @@ void ChessMaster::CmdGo(Communicator* comm, char* rest) {
       Say("info string go parameter too long, ignored\n");
       continue;
     }
-    int* target = nullptr;
     if (std::strcmp(tok, "ponder") == 0) {
       pondering = 1;
-    } else if (std::strcmp(tok, "infinite") == 0) {
+      continue;
+    }
+    if (std::strcmp(tok, "infinite") == 0) {
       se_infinite = 1;
-    } else if (std::strcmp(tok, "wtime") == 0) {
-      target = &se_wtime;
-    } else if (std::strcmp(tok, "btime") == 0) {
-      target = &se_btime;
-    } else if (std::strcmp(tok, "winc") == 0) {
-      target = &se_winc;
-    } else if (std::strcmp(tok, "binc") == 0) {
-      target = &se_binc;
-    } else if (std::strcmp(tok, "movestogo") == 0) {
-      target = &se_movestogo;
-    } else if (std::strcmp(tok, "depth") == 0) {
-      target = &depth;
-    } else if (std::strcmp(tok, "nodes") == 0) {
-      target = &se_nodes;
-    } else if (std::strcmp(tok, "mate") == 0) {
-      target = &se_mate;
-    } else if (std::strcmp(tok, "movetime") == 0) {
-      target = &se_movetime;
+      continue;
     }
-    if (target) {
-      rest = GetToken(tok, rest, &cut);
-      if (!cut) ReadInt(tok, target);
-      if (!tok[0]) break;
+    // Each number is held to what its use allows: a negative clock or move
+    // time means "move now", a mate or depth beyond the deepest iteration
+    // means that iteration, and 0 moves to go means none given.
+    const struct {
+      const char* name;
+      int* target;
+      int lo, hi;
+    } params[] = {
+        {"wtime", &se_wtime, 0, INT_MAX},         {"btime", &se_btime, 0, INT_MAX},
+        {"winc", &se_winc, 0, INT_MAX},           {"binc", &se_binc, 0, INT_MAX},
+        {"movestogo", &se_movestogo, 0, INT_MAX}, {"depth", &depth, 1, kMaxDepth},
+        {"nodes", &se_nodes, 0, INT_MAX},         {"mate", &se_mate, 0, kMaxDepth},
+        {"movetime", &se_movetime, 0, INT_MAX},
+    };
+    int k = 0;
+    const int nParams = static_cast<int>(sizeof params / sizeof params[0]);
+    while (k < nParams && std::strcmp(tok, params[k].name) != 0) ++k;
+    if (k == nParams) continue;
+    char name[kTokenMax + 1];
+    std::strcpy(name, tok);
+    rest = GetToken(tok, rest, &cut);
+    if (cut || !ReadInt(tok, params[k].target, params[k].lo, params[k].hi)) {
+      std::printf("info string go %s needs a number, not \"%.40s\"; ignored\n", name, tok);
+      std::fflush(stdout);
     }
+    if (!tok[0]) break;
   }
   // Zero moves to go would divide the clock by zero: same as none given.
   if (se_movestogo == 0) se_movestogo = -255;
-  if (se_mate < 0) se_mate = 0;
   // set_depth is the first iteration not to search: iteration d completes.
-  if (depth < 1) depth = 1;
-  if (depth > kMaxDepth) depth = kMaxDepth;
   set_depth = depth + 1;
   StartSearch(comm, 0);
+}
+
+// A count of many minutes still hears the console: "isready" and "debug"
+// are answered at once, any other line ends the count and is handled after
+// it ("stop" only ends it).
+int ChessMaster::PerftPoll(void* master) {
+  ChessMaster* self = static_cast<ChessMaster*>(master);
+  if (!self->PollConsole()) return 0;
+  char tok[kTokenMax + 1];
+  GetToken(tok, self->line);
+  if (std::strcmp(tok, "isready") == 0 || std::strcmp(tok, "debug") == 0) {
+    char copy[KeyPress::LINE_SIZE];
+    std::memcpy(copy, self->line, sizeof copy);
+    self->TakeLine();
+    self->UserCommando(perftComm, copy);
+    return 0;
+  }
+  if (std::strcmp(tok, "stop") == 0) self->TakeLine();
+  return 1;
 }
 
 void ChessMaster::CmdTestGo(Communicator* comm, char* rest) {

@@ -49,7 +49,7 @@ TEST(CoreSetup, MoveTextFlagsAndHistoryRecords) {
       {nullptr, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1", 0x20},
       {nullptr, "e2e4 d7d5 e4d5", 0xC0},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0x88},
-      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", 0x85},
+      {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8q", 0x85},
       {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8n", 0x82},
       {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8R", 0xC4},
       {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8b", 0x83},
@@ -81,9 +81,7 @@ TEST(CoreSetup, FenFields) {
   } cases[] = {
       {"\"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 0 1", 0, 9, 0},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 1, 15, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R x KQkq", 0, 15, 0},
       {"r3k2r/8/8/8/8/8/8/R3K2R w", 1, 0, 0},
-      {"r3k2r/8/8/8/8/8/8/R3K2R", 0, 0, 0},
       {"r3k2r/8/8/8/8/8/8/R3K2R w -", 1, 0, 0},
       // Rights whose king or rook is not at home are dropped.
       {"r3k3/8/8/8/8/8/8/4K2R w KQkq -", 1, 9, 0},
@@ -129,6 +127,11 @@ TEST(CoreSetup, RefusalsLeaveThePositionUnchanged) {
       "4k3/8/8/3pP3/8/8/8/4K3 w - c6 0 1",
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6x 0 1",
       "4k3/8/8/3pP3/8/8/8/4K3 w - i6 0 1",
+      // The side to move is never guessed.
+      "r3k2r/8/8/8/8/8/8/R3K2R x KQkq",
+      "r3k2r/8/8/8/8/8/8/R3K2R",
+      "r3k2r/8/8/8/8/8/8/R3K2R W KQkq - 0 1",
+      "r3k2r/8/8/8/8/8/8/R3K2R wb KQkq - 0 1",
   };
   Merrow o;
   ASSERT_EQ(SetStart(o, "e2e4 e7e5"), 1);
@@ -151,8 +154,10 @@ TEST(CoreSetup, RefusalsLeaveThePositionUnchanged) {
     EXPECT_EQ(History()[0].key, h0.key);
   }
 
+  // A fifth letter only names the piece of a promotion.
   const char* lists[] = {"e2e5", "e2e4 e2e4", "e2e4 e7e5 e1g1", "e2", "e7e8q", "e2e4qq", "i2i4",
-                         "e2e4 xyz", "e7e5", "e1e2", "e2e4 f7f6 d1h5 e8f7"};
+                         "e2e4 xyz", "e7e5", "e1e2", "e2e4 f7f6 d1h5 e8f7", "e2e4e", "e2e4q",
+                         "g1f3n", "e2e4 e7e5 d1h5k"};
   for (const char* moves : lists) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(SetStart(o, moves), 0) << moves;
@@ -163,6 +168,14 @@ TEST(CoreSetup, RefusalsLeaveThePositionUnchanged) {
     EXPECT_EQ(o.posKey, before.posKey);
     EXPECT_EQ(o.gameHistCnt, 2);
     EXPECT_EQ(History()[0].key, h0.key);
+  }
+  // A promotion without its piece, or with one that is no piece.
+  for (const char* moves : {"a7a8", "a7b8", "a7a8k", "a7a8p", "a7a8x"}) {
+    Merrow p;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SetFen(p, "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", moves), 0) << moves;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("info string ", 0), 0u) << moves;
   }
 }
 

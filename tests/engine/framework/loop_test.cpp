@@ -184,7 +184,7 @@ TEST(SearchClock, GetTimeCountsMillisecondsSinceReset) {
   EXPECT_LT(t, 5000);
   EXPECT_EQ(m.GetElapsedTime() >= t, true);
   // A microsecond part below the origin's borrows from the seconds.
-  gettimeofday(&tv_start, nullptr);
+  SearchClockNow(&tv_start);
   tv_start.tv_sec -= 2;
   tv_start.tv_usec = 999999;
   t = m.GetTime();
@@ -214,7 +214,7 @@ TEST(SearchClock, TimeOutFractionsAndDepth) {
     se_movestogo = c.l.movestogo;
     se_depth = c.l.depth;
     set_depth = c.l.set_depth;
-    gettimeofday(&tv_start, nullptr);
+    SearchClockNow(&tv_start);
     long long us = tv_start.tv_sec * 1000000LL + tv_start.tv_usec - c.elapsed_ms * 1000LL;
     tv_start.tv_sec = us / 1000000;
     tv_start.tv_usec = us % 1000000;

@@ -68,7 +68,7 @@ std::string RunToEnd() {
 }
 
 void SetClockAgo(int ms) {
-  gettimeofday(&tv_start, nullptr);
+  SearchClockNow(&tv_start);
   long long us = (long long)tv_start.tv_sec * 1000000 + tv_start.tv_usec - (long long)ms * 1000;
   tv_start.tv_sec = us / 1000000;
   tv_start.tv_usec = us % 1000000;
