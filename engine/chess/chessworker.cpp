@@ -50,6 +50,31 @@ long long heldUs = 0, heldSince = -1;
 long long flightUs = 0, flightPending = 0, askedAt = -1;
 int ownId = -1;
 
+// Table options of the master as last received: how often it emptied its
+// table (the worker empties its own when this changes).
+unsigned int clearsSeen = 0;
+
+// Brings the table to the master's size (entries 0: the worker's own) and
+// empties it when the master has emptied its own since.  A size the machine
+// cannot give leaves the table as it is.
+void FitTable(Communicator* comm, unsigned int entries, unsigned int clears) {
+  const unsigned int want = entries ? entries : kTableSize;
+  if (!H || H->count != want) {
+    if (Hashtable* t = Hashtable::Make(comm, want)) {
+      delete H;
+      H = t;
+    } else {
+      CommPrint::mefprint(comm->GetID(), "Table of %u entries refused: not enough memory\n",
+                          want);
+      if (!H) H = new Hashtable(comm, kTableSize);
+    }
+  }
+  if (clears != clearsSeen) {
+    H->ClearHash(1);
+    clearsSeen = clears;
+  }
+}
+
 void BecomeIdle() {
   if (idleSince >= 0 || busySince < 0) return;
   idleSince = NowUs();
@@ -172,7 +197,8 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       GiveWork(comm, &jobs, hyd, m->sender, 0);
       break;
     case ISREADY_MESSAGE:
-      if (!H) H = new Hashtable(comm, kTableSize);
+      // info2: the master's table entries, info1: how often it was emptied.
+      FitTable(comm, static_cast<unsigned int>(m->info2), static_cast<unsigned int>(m->info1));
       SendCode(comm, ISREADY_MESSAGE, m->sender, m->info1);
       break;
     case ORACLE_MESSAGE:
@@ -224,11 +250,12 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   hyd.stepThreshold = p.stepThreshold;
   hyd.horizon = p.horizon;
   hyd.searchId = p.searchId;
-  se_style = p.style == STYLE_FULL ? STYLE_FULL : STYLE_ALPHA;
+  // The search's style: every job made for it takes it from here.
+  hyd.style = p.style == STYLE_FULL ? STYLE_FULL : STYLE_ALPHA;
   noRoot = 0;
   Orvane::ClearKillers();
   Orvane::ClearHistory();
-  if (!H) H = new Hashtable(comm, kTableSize);
+  FitTable(comm, p.tableEntries, p.tableClears);
   Orvane::ClearNodes();
   // The answer goes out before the table is aged (milliseconds for a
   // million entries), so the master starts at once; no package is handled
@@ -264,6 +291,7 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
     oldchessjob = job;
   }
   job->stepThreshold = hyd.stepThreshold;
+  job->style = hyd.style;
   jobs.Insert_Job(job);
   job->SetupBoard(comm, this, nullptr, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
                   hyd.castling, hyd.pieceList, hyd.pieceCnt, GamHist, hyd.gameHistCnt,

@@ -1,7 +1,9 @@
 #include "hash.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,7 +18,40 @@ std::size_t TableBytes(unsigned int count) {
   return (bytes + kLargePage - 1) / kLargePage * kLargePage;
 }
 
+// Bytes the system can still hand out without swapping: what it reports as
+// available, else the physical memory.  0 when it says nothing.
+unsigned long long MemoryAvailable() {
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+    std::fclose(f);
+    if (kb > 0) return kb * 1024;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size);
+}
+
 }  // namespace
+
+Hashtable* Hashtable::Make(Communicator* c, unsigned int n) {
+  // A table is written all over at once: more than the memory there is
+  // would end in the system killing the process, not in a failed call.
+  const unsigned long long avail = MemoryAvailable();
+  if (avail > 0 && TableBytes(n ? n : 1) > avail) return nullptr;
+  try {
+    return new Hashtable(c, n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+unsigned int Hashtable::EntriesFor(int mb) {
+  if (mb < 1) mb = 1;
+  return static_cast<unsigned int>((static_cast<unsigned long long>(mb) << 20) / sizeof(HashEntry));
+}
 
 Hashtable::Hashtable(Communicator* c, unsigned int n)
     : comm(c), table(nullptr), count(n ? n : 1), countInverse(~uint64_t{0} / count + 1) {

@@ -35,6 +35,11 @@ class Hashtable {
 
   Hashtable(Communicator* comm, unsigned int count);
   ~Hashtable();
+  // A table of count entries, or null when the machine cannot give the
+  // memory (the caller then keeps the table it has).
+  static Hashtable* Make(Communicator* comm, unsigned int count);
+  // Entries of a table of mb megabytes.
+  static unsigned int EntriesFor(int mb);
   Hashtable(const Hashtable&) = delete;
   Hashtable& operator=(const Hashtable&) = delete;
 
@@ -65,5 +70,15 @@ class Hashtable {
   void PushExt(short depth, int, long long posKey, char castling, char epFile,
                char color, Move_t* move, char nodeFlags);
   void ClearHash(int full);
+  // The three slots of a mixed key copied out and written back: a search
+  // that must leave the table's record of a position as it found it.
+  void SaveSlots(uint64_t mixed, HashEntry out[3]) const {
+    unsigned int s = Slot(mixed);
+    for (int j = 0; j < 3; ++j, s = s + 1 == count ? 0 : s + 1) out[j] = table[s];
+  }
+  void RestoreSlots(uint64_t mixed, const HashEntry in[3]) {
+    unsigned int s = Slot(mixed);
+    for (int j = 0; j < 3; ++j, s = s + 1 == count ? 0 : s + 1) table[s] = in[j];
+  }
   bool Old(const HashEntry& e) const { return (e.flags & 0x08) || e.age != age; }
 };

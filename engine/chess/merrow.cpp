@@ -4,13 +4,13 @@
 int se_style = STYLE_ALPHA;
 
 short Merrow::Eval(short alpha, short beta, char color) {
-  if (se_style == STYLE_FULL) return EvalFull(alpha, beta, color);
+  if (style == STYLE_FULL) return EvalFull(alpha, beta, color);
   return Orvane::Eval(alpha, beta, color);
 }
 
 int Merrow::SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth, int alpha,
                       int beta) {
-  if (se_style != STYLE_FULL) return Orvane::SortMoves(moves, n, hashMove, ply, depth, alpha, beta);
+  if (style != STYLE_FULL) return Orvane::SortMoves(moves, n, hashMove, ply, depth, alpha, beta);
   OrderFull(moves, *n, hashMove, ply);
   return 0;
 }

@@ -1,13 +1,14 @@
-// Merrow: the chess object with the playing style chosen by se_style.
-// Alpha (0) is the plain material search of Orvane, untouched; Full (1)
-// adds a positional evaluation and an ordering by the killer and history
-// tables the search keeps anyway.
+// Merrow: the chess object with a playing style of its own.  Alpha (0) is
+// the plain material search of Orvane, untouched; Full (1) adds a positional
+// evaluation and an ordering by the killer and history tables the search
+// keeps anyway.
 #pragma once
 
 #include "orvane.h"
 
-// Search setting: 0 Alpha, 1 Full.  Carried to every participant with the
-// root position, so that all of them evaluate and order alike.
+// The Style option: the style the next search takes (0 Alpha, 1 Full).  A
+// running search keeps its own, in its jobs: the master's root job takes it
+// when the search is made, and the workers' jobs from the root position.
 extern int se_style;
 enum { STYLE_ALPHA = 0, STYLE_FULL = 1 };
 
@@ -16,7 +17,11 @@ class Merrow : public Orvane {
   short Eval(short alpha, short beta, char color) override;
   int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth, int alpha,
                 int beta) override;
-  bool LeafTableMove() const override { return se_style == STYLE_FULL; }
+  bool LeafTableMove() const override { return style == STYLE_FULL; }
+
+  // The style this object evaluates and orders with; a new object takes
+  // the option's value, its maker may set another.
+  int style = se_style;
 
   // The positional evaluation of the Full style for the side color; with
   // the window [alpha, beta] it may stop early once the cheap terms put

@@ -77,6 +77,12 @@ class Orvane {
   // At and below this remaining depth a frame hands its subtree to Alphabeta.
   short stepThreshold = 3;
   int searchId = 0;  // search this job belongs to (stop messages match it)
+  // Root moves the search leaves out (the lines already reported when the
+  // root is searched for further lines); none unless set.
+  const Move_t* rootExcluded = nullptr;
+  int rootExcludedCnt = 0;
+  // Takes the excluded moves out of the root's two lists.
+  void ExcludeRootMoves(Move_t* moves, int* nMoves, Move_t* captures, int* nCaptures) const;
 
   // A job made from a work package: what the giver's frame handed over,
   // and the slots its root frame reports into.

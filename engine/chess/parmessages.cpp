@@ -169,6 +169,8 @@ int EncodeRoot(const RootPosition& p, char* buf) {
   for (int t = 0; t < 13; ++t)
     for (int k = 0; k < 12; ++k) o.At(424 + 12 * t + k, p.pieceList[t][k], 1);
   for (int t = 0; t < 13; ++t) o.At(580 + t, uint8_t(p.pieceCnt[t]), 1);
+  o.At(596, p.tableEntries, 4);
+  o.At(600, p.tableClears, 4);
   for (int i = 0; i < p.gameHistCnt; ++i) {
     const GameHistory& h = p.hist[i];
     int at = kRootFixed + kHistRecord * i;
@@ -203,6 +205,8 @@ int DecodeRoot(const char* buf, int length, RootPosition* p) {
   for (int t = 0; t < 13; ++t)
     for (int k = 0; k < 12; ++k) p->pieceList[t][k] = in.p[424 + 12 * t + k];
   for (int t = 0; t < 13; ++t) p->pieceCnt[t] = in.I8(580 + t);
+  p->tableEntries = static_cast<unsigned int>(in.U(596, 4));
+  p->tableClears = static_cast<unsigned int>(in.U(600, 4));
   for (int i = 0; i < p->gameHistCnt; ++i) {
     GameHistory& h = p->hist[i];
     int at = kRootFixed + kHistRecord * i;
@@ -224,6 +228,8 @@ void RootFromJob(const Orvane& job, const GameHistory* hist, RootPosition* p) {
   p->castling = job.castling;
   p->epFile = job.epFile;
   p->style = 0;
+  p->tableEntries = 0;
+  p->tableClears = 0;
   p->gameHistCnt = hist ? job.gameHistCnt : 0;
   p->posKey = job.posKey;
   p->pawnKey = job.pawnKey;

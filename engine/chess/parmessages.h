@@ -78,10 +78,14 @@ struct RootPosition {
   int16_t cells[192];
   unsigned char pieceList[13][12];
   signed char pieceCnt[13];
+  // The master's table options, for the workers' tables: entries (0: a
+  // worker's own default size) and how often it has been emptied.
+  unsigned int tableEntries;
+  unsigned int tableClears;
   GameHistory hist[GAME_HIST_SIZE];
 };
 
-const int kRootFixed = 596;
+const int kRootFixed = 604;
 const int kHistRecord = 20;
 constexpr int RootLength(int histCnt) { return kRootFixed + kHistRecord * histCnt; }
 

@@ -160,7 +160,10 @@ null_reported:
 
 expansion:
   // 6. The move list: tactical moves first, then the table move to the front.
-  if (f->ply == 0) ExtractLegalMoves(f->moves, f->captures, f->color, &f->nMoves, &f->nCaptures);
+  if (f->ply == 0) {
+    ExtractLegalMoves(f->moves, f->captures, f->color, &f->nMoves, &f->nCaptures);
+    if (rootExcludedCnt > 0) ExcludeRootMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
+  }
   MergeMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
   SortMoves(f->moves, &f->nMoves, &f->hashMove, f->ply, f->depth, f->alpha, f->beta);
   f->best = NO_VALUE;

@@ -90,9 +90,18 @@ class ChessMaster : public Master {
   void CmdNew(Communicator* comm, char* rest);
   void CmdPrint(Communicator* comm, char* rest);
   void CmdBench(Communicator* comm, char* rest);
-  void CmdSetOption(char* rest);
+  void CmdSetOption(Communicator* comm, char* rest);
   // Console check of a running "go perft": 1 ends the count.
   static int PerftPoll(void* master);
+  // MultiPV (multipv.cpp).  StartLines, after an iteration's first line:
+  // 1 when the root is being searched for the next line.  NextLine, after
+  // such a search: 1 when another follows, 0 when every line is printed
+  // and the first one is the iteration's result again.  DropLines, on a
+  // stop: puts the first line back (1, with its score) if lines were sought.
+  int StartLines(ChessJob* job, short R, int moverScore);
+  int NextLine(ChessJob* job);
+  int DropLines(ChessJob* job, int* firstScore);
+  void PushLineFrame(ChessJob* job);
 };
 
 // Module-level state of the chess master (times in milliseconds); the
@@ -135,9 +144,31 @@ void EnsurePosition(Communicator* comm, ChessMaster* master);
 // With workers: "isready" and "go" wait for every worker's answer.
 void ExpectReadyAnswers(Communicator* comm);
 void ReadyAnswer(Communicator* comm, int sender);
-void SendRootPosition(Communicator* comm);
+// The root position of a search in the given style, to every worker.
+void SendRootPosition(Communicator* comm, int style);
 void OracleAnswer(int searchId);
 
-// The option line of the "uci" answer (options.cpp).
-extern const char* const kStyleOptionLine;
+// Lines the running search reports: MultiPV, at most the legal root moves;
+// and the "multipv i " word pair of line i when there are several (else "").
+int LinesWanted();
+const char* LineTag(int i);
+// 1 while the root is searched for lines after the first.
+int LinesSearching();
+
+// Options (options.cpp); se_style is declared with the styles (merrow.h).
+extern int se_hash_mb;        // Hash in MB; 0: not set, the table of today's size
+extern int se_multipv;        // lines the root search reports
+extern int se_move_overhead;  // ms the Full budget keeps back
+extern int se_ponder;         // Ponder as the interface set it
+extern unsigned int se_table_clears;  // times Clear Hash emptied the table
+const int kMaxMultiPV = 256;
+// Entries of the master's table, and of the workers' (0: their own size).
+unsigned int MasterTableEntries();
+unsigned int WorkerTableEntries();
+// The option lines of the "uci" answer.
+void PrintOptionLines();
+// 1 while a search runs (or waits for the workers to take its root).
+int SearchRunning();
+// Applies the options given while the search ran; called once it ended.
+void ApplyHeldOptions(Communicator* comm);
 

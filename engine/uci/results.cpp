@@ -11,7 +11,10 @@ namespace {
 // A worker's result raised the best value at the root: one more score line,
 // from the side to move's point of view as the frame holds it.
 void AnnounceRoot(ChessJob* job, LocalVariables* root) {
-  std::printf("info score cp %d depth %d pv %s\n", root->best, root->depth, job->PVline2Str());
+  // A further line of MultiPV is printed once it is complete.
+  if (LinesSearching()) return;
+  std::printf("info %sscore cp %d depth %d pv %s\n", LineTag(1), root->best, root->depth,
+              job->PVline2Str());
   std::fflush(stdout);
 }
 

@@ -270,14 +270,22 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
   // against the root position.
   while (!job->frames.Empty()) PopFrame(comm, job, 0);
   TakeBackPath(job);
+  // Stopped while further lines were sought: the first line of the
+  // iteration is complete and is the answer.
+  int firstScore = 0;
+  if (DropLines(job, &firstScore)) {
+    ++iterationsDone;
+    depthDone = se_depth;
+    lastScore = firstScore;
+  }
 
   if (!quiet && job->identifier == RootJobID) {
     static Communicator::Message statStop;
     if (job->CntPVLine() > 0) {
       PrintStatistics(comm, &statStop);
       if (iterationsDone > 0) {
-        std::printf("info score %s depth %d time %ld pv %s\n", ScoreText(lastScore), depthDone,
-                    static_cast<long>(GetElapsedTime()), job->PVline2Str());
+        std::printf("info %sscore %s depth %d time %ld pv %s\n", LineTag(1), ScoreText(lastScore),
+                    depthDone, static_cast<long>(GetElapsedTime()), job->PVline2Str());
         std::fflush(stdout);
       }
     }
@@ -312,6 +320,7 @@ void ChessMaster::DoStep(Communicator* comm) {
   if (!job) {
     SetAliveCheck(0, 0);
     se_online = 0;
+    ApplyHeldOptions(comm);
     return;
   }
   if (se_stop) {
@@ -335,24 +344,33 @@ void ChessMaster::DoStep(Communicator* comm) {
     DestroyJob(&jobs, job);
     return;
   }
-  static Communicator::Message statIter;
-  PrintStatistics(comm, &statIter);
-
   int white = job->color == 1;
-  short R = static_cast<short>(white ? -result : result);
-  result = R;
-  // Scores go out from the side to move's point of view, as GUIs read them.
-  int moverScore = white ? R : -R;
-  fixed_result = moverScore + 2;
-  std::printf("info score %s depth %d time %ld pv %s\n", ScoreText(moverScore), se_depth,
-              static_cast<long>(GetElapsedTime()), job->PVline2Str());
-  std::fflush(stdout);
+  short R;
+  int moverScore;
+  if (LinesSearching()) {
+    // A further line is in; the first one is the result once all are.
+    if (NextLine(job)) return;
+    R = result;
+    moverScore = white ? R : -R;
+  } else {
+    static Communicator::Message statIter;
+    PrintStatistics(comm, &statIter);
+    R = static_cast<short>(white ? -result : result);
+    result = R;
+    // Scores go out from the side to move's point of view, as GUIs read them.
+    moverScore = white ? R : -R;
+    fixed_result = moverScore + 2;
+    std::printf("info %sscore %s depth %d time %ld pv %s\n", LineTag(1), ScoreText(moverScore),
+                se_depth, static_cast<long>(GetElapsedTime()), job->PVline2Str());
+    std::fflush(stdout);
 
-  int kind = ClassifyAndWiden(R, white);
-  if (kind == 2) AddExtrTime(4, 1);
-  if (kind != 0) {
-    PushRootFrame(job);
-    return;
+    int kind = ClassifyAndWiden(R, white);
+    if (kind == 2) AddExtrTime(4, 1);
+    if (kind != 0) {
+      PushRootFrame(job);
+      return;
+    }
+    if (StartLines(job, R, moverScore)) return;
   }
 
   ++iterationsDone;

@@ -1,7 +1,8 @@
 // Time hooks of the chess master.  Alpha keeps the base rule (fractions
 // of both clocks); Full spends its own clock: an even share of what is
 // left over the expected number of moves plus most of the increment, a
-// hard limit a few shares further, and a fixed reserve it never touches.
+// hard limit a few shares further, and a reserve it never touches (the
+// Move Overhead option).
 #include "timebudget.h"
 
 #include "chessmaster.h"
@@ -12,11 +13,14 @@ namespace {
 const int kDefaultMovesToGo = 30;
 
 TimeBudget budget = {0, 0};
+// The style of the search the budget is for (a search keeps its style).
+int budgetStyle = STYLE_ALPHA;
 
 }  // namespace
 
 TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int forced) {
-  long long reserve = clock / 2 < kTimeReserve ? clock / 2 : kTimeReserve;
+  const int overhead = se_move_overhead > 0 ? se_move_overhead : 0;
+  long long reserve = clock / 2 < overhead ? clock / 2 : overhead;
   long long left = clock - reserve;
   if (left < 0) left = 0;
   long long inc = increment > 0 ? increment : 0;
@@ -37,6 +41,7 @@ TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int forc
 void ChessMaster::SetResponseTime(int legal_moves, int move_number, int forced, int moves_to_go,
                                   int clock, int increment, int moves_to_go2) {
   budget = ComputeTimeBudget(clock, increment, moves_to_go, forced);
+  budgetStyle = se_style;
   Master::SetResponseTime(legal_moves, move_number, forced, moves_to_go, clock, increment,
                           moves_to_go2);
 }
@@ -44,7 +49,7 @@ void ChessMaster::SetResponseTime(int legal_moves, int move_number, int forced, 
 int ChessMaster::StartFurtherIteration(int legal_moves, int depth, int one, int score_lo,
                                        int score_hi, int has_pv, long long nodes,
                                        long long first_move_nodes) {
-  if (se_style != STYLE_FULL)
+  if (budgetStyle != STYLE_FULL)
     return Master::StartFurtherIteration(legal_moves, depth, one, score_lo, score_hi, has_pv,
                                          nodes, first_move_nodes);
   // Pondering and "go infinite" deepen until the interface says otherwise.
@@ -57,14 +62,14 @@ int ChessMaster::StartFurtherIteration(int legal_moves, int depth, int one, int 
 void ChessMaster::AddExtrTime(int a, int b) {
   Master::AddExtrTime(a, b);
   // A root fail low: the move found so far is in doubt, think longer.
-  if (se_style == STYLE_FULL) {
+  if (budgetStyle == STYLE_FULL) {
     long long t = budget.target * 3LL / 2;
     budget.target = static_cast<int>(t < budget.limit ? t : budget.limit);
   }
 }
 
 int ChessMaster::TimeOut() {
-  if (se_style != STYLE_FULL) return Master::TimeOut();
+  if (budgetStyle != STYLE_FULL) return Master::TimeOut();
   unsigned t = static_cast<unsigned>(GetTime());
   if (t > static_cast<unsigned>(se_movetime)) return 1;
   if (t > static_cast<unsigned>(budget.limit)) return 1;

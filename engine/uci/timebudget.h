@@ -10,5 +10,6 @@ struct TimeBudget {
 // moves_to_go <= 0: none given.  forced: one legal move only.
 TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int forced);
 
-// Untouched reserve for the pipes, the interface and process switches.
+// Untouched reserve for the pipes, the interface and process switches: the
+// default of the Move Overhead option (se_move_overhead).
 const int kTimeReserve = 60;

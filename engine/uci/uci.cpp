@@ -148,7 +148,7 @@ int ChessMaster::UserCommando(Communicator* comm, char* line) {
     UCI_mode = 1;
     Say("id author Krennavor\n");
     Say("id name Orvane 1.05 rev.1b (Merrow alpha)\n");
-    Say(kStyleOptionLine);
+    PrintOptionLines();
     Say("uciok\n");
   } else if (std::strcmp(tok, "NEW") == 0) {
     CmdNew(comm, rest);
@@ -160,14 +160,16 @@ int ChessMaster::UserCommando(Communicator* comm, char* line) {
   } else if (std::strcmp(tok, "bench") == 0) {
     CmdBench(comm, rest);
   } else if (std::strcmp(tok, "setoption") == 0) {
-    CmdSetOption(rest);
+    CmdSetOption(comm, rest);
   }
   return 0;
 }
 
 void ChessMaster::EnsureTable(Communicator* comm) {
-  if (H) return;
-  H = new Hashtable(comm, 400000);
+  static int made = 0;
+  if (!H) H = new Hashtable(comm, MasterTableEntries());
+  if (made) return;
+  made = 1;
   prevMov.from = 10;
   prevMov.to = 0;
   prevMov.flags = 0;
@@ -176,11 +178,16 @@ void ChessMaster::EnsureTable(Communicator* comm) {
 
 void ChessMaster::CmdIsReady(Communicator* comm) {
   int n = comm->GetN();
-  for (int i = 1; i < n; ++i) SendCode(comm, ISREADY_MESSAGE, i);
+  // The workers' tables follow the master's options.
+  for (int i = 1; i < n; ++i)
+    SendCode(comm, ISREADY_MESSAGE, i, static_cast<int>(se_table_clears),
+             static_cast<int>(WorkerTableEntries()));
   ExpectReadyAnswers(comm);
-  if (!H) {
+  static int first = 1;
+  if (first) {
+    first = 0;
     EnsureTable(comm);
-    Say("\nsetoption name Hash value 15\n");
+    Say("info string\ninfo string setoption name Hash value 15\n");
   }
   if (n <= 1) Say("readyok\n");
 }
@@ -345,6 +352,8 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   EnsureTable(comm);
   EnsurePosition(comm, this);
   if (se_online || jobs.SelectJob()) EndSearchSilently(comm);
+  // What was set while the old search ran comes before this one.
+  ApplyHeldOptions(comm);
   // A stop request left over from the previous search (the clock keeps
   // firing until the loop goes idle) must not end this one.
   se_stop = 0;
@@ -363,6 +372,7 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   if (!testgo) RootJobID = job->identifier;
   std::memset(RootNodeCnt, 0, sizeof RootNodeCnt);
   job->stepThreshold = hyd.stepThreshold;
+  job->style = se_style;
   jobs.Insert_Job(job);
 
   job->SetupBoard(comm, nullptr, this, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
@@ -397,7 +407,7 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   se_fail = 0;
   SetAliveCheck(1, 0);
   if (comm->GetN() > 1 && !testgo)
-    SendRootPosition(comm);  // searching starts when every worker has it
+    SendRootPosition(comm, job->style);  // searching starts when every worker has it
   else
     se_online = 1;
 }

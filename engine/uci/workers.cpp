@@ -43,11 +43,13 @@ void ReadyAnswer(Communicator* comm, int sender) {
   }
 }
 
-void SendRootPosition(Communicator* comm) {
+void SendRootPosition(Communicator* comm, int style) {
   static RootPosition p;
   static char payload[RootLength(GAME_HIST_SIZE)];
   RootFromJob(hyd, hyd.gameHist, &p);
-  p.style = se_style;  // the workers evaluate and order as the master does
+  p.style = style;  // the workers evaluate and order as the master's job does
+  p.tableEntries = WorkerTableEntries();
+  p.tableClears = se_table_clears;
   const int length = EncodeRoot(p, payload);
   oracleSearch = hyd.searchId;
   WaitForORACLEMessages = comm->GetN() - 1;

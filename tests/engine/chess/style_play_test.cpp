@@ -56,6 +56,8 @@ TEST(StyleOption, AnnouncedAndChecked) {
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "option name Style type combo default Alpha var Alpha var Full"),
             lines.end());
+  e.Send("isready");  // the first answer has lines of its own
+  e.Until("readyok");
   struct {
     const char* line;
     const char* answer;  // empty: accepted silently
@@ -63,7 +65,7 @@ TEST(StyleOption, AnnouncedAndChecked) {
       {"setoption name Style value Full", ""},
       {"setoption name style value alpha", ""},
       {"setoption name Style value Gamma", "info string Style must be Alpha or Full, not \"Gamma\""},
-      {"setoption name Hash value 32", "info string unknown option Hash"},
+      {"setoption name Threads value 2", "info string unknown option Threads"},
       {"setoption Style", "info string setoption needs \"name\""},
   };
   for (const auto& c : cases) {

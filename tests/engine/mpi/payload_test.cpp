@@ -36,7 +36,7 @@ TEST(Payload, EveryKindRoundTrips) {
     static RootPosition p2;
     const RootPosition& p = SampleRoot(seed);
     n = EncodeRoot(p, b.data());
-    EXPECT_EQ(n, 596 + 20 * p.gameHistCnt);
+    EXPECT_EQ(n, 604 + 20 * p.gameHistCnt);
     ASSERT_TRUE(DecodeRoot(b.data(), n, &p2)) << seed;
     EXPECT_TRUE(SameRoot(SampleRoot(seed), p2)) << seed;
   }
@@ -75,6 +75,8 @@ TEST(Payload, FieldsSitWhereTheReadersLookLittleEndian) {
   EncodeRoot(p, b.data());
   EXPECT_EQ(Le32(b, 16), uint32_t(p.gameHistCnt));
   EXPECT_EQ(Le32(b, 12), uint32_t(p.style));
+  EXPECT_EQ(Le32(b, 596), p.tableEntries);
+  EXPECT_EQ(Le32(b, 600), p.tableClears);
 }
 
 TEST(Payload, DamagedPayloadsAreRefused) {

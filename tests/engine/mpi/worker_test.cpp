@@ -171,13 +171,50 @@ TEST_F(WorkerRole, TheRootPositionCarriesTheStepThresholdAndTheStyle) {
   p.style = STYLE_FULL;
   Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
   EXPECT_EQ(hyd.stepThreshold, 2);
-  EXPECT_EQ(se_style, STYLE_FULL);
+  EXPECT_EQ(hyd.style, STYLE_FULL);
   Give(Package(2, 20));
   ASSERT_EQ(jobs.CountJobs(), 1);
-  EXPECT_EQ(static_cast<ChessJob*>(jobs.SelectJob())->stepThreshold, 2);
+  ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
+  EXPECT_EQ(job->stepThreshold, 2);
+  // The style is the search's: the process-wide option is not touched.
+  EXPECT_EQ(job->style, STYLE_FULL);
+  EXPECT_EQ(se_style, STYLE_ALPHA);
   p.style = STYLE_ALPHA;
   Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
-  EXPECT_EQ(se_style, STYLE_ALPHA);
+  EXPECT_EQ(hyd.style, STYLE_ALPHA);
+}
+
+// The master's table options reach the worker's table with the root
+// position and with "isready": its size, and emptying it.
+TEST_F(WorkerRole, TheTableFollowsTheMastersOptions) {
+  ASSERT_NE(H, nullptr);
+  EXPECT_EQ(H->count, kTableSize);
+  static RootPosition p;
+  RootFromJob(root, root.gameHist, &p);
+  p.tableEntries = 50000;
+  Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
+  EXPECT_EQ(H->count, 50000u);
+  Move_t m = {0x64, 0x44, 0};
+  H->PushHash(&m, 1, 10, 4, 1, 12345, 0, 0, 1);
+  Move_t got = {NO_MOVE, 0, 0};
+  short v = 0, d = 0, ev = 0;
+  char kind = 0, ef = 0;
+  Move_t em;
+  H->SendQuery(12345, 0, 0, 1, 1, 0, &v, &d, &kind, &got, &ef, &em, &ev, 0);
+  EXPECT_EQ(kind, 1);
+  // The same size again keeps the table and what it holds.
+  Deliver(ISREADY_MESSAGE, 0, 0, 50000);
+  kind = 0;
+  H->SendQuery(12345, 0, 0, 1, 1, 0, &v, &d, &kind, &got, &ef, &em, &ev, 0);
+  EXPECT_EQ(kind, 1);
+  // The master emptied its table: the worker empties its own.
+  Deliver(ISREADY_MESSAGE, 0, 1, 50000);
+  kind = 0;
+  H->SendQuery(12345, 0, 0, 1, 1, 0, &v, &d, &kind, &got, &ef, &em, &ev, 0);
+  EXPECT_EQ(kind, 0);
+  // Entries 0: the worker's own size again.
+  Deliver(ISREADY_MESSAGE, 0, 1, 0);
+  EXPECT_EQ(H->count, kTableSize);
 }
 
 TEST_F(WorkerRole, AJobMadeByNewIsHeldAndDoesNotHoldUpAPackage) {

@@ -71,15 +71,22 @@ TEST(UciSession, HandshakeAndFirstReady) {
   Engine e;
   e.Send("uci");
   std::vector<std::string> lines = e.Until("uciok");
-  ASSERT_EQ(lines.size(), 4u) << Engine::Join(lines);
-  EXPECT_EQ(lines[0], "id author Krennavor");
-  EXPECT_EQ(lines[1], "id name Orvane 1.05 rev.1b (Merrow alpha)");
-  EXPECT_EQ(lines[2], "option name Style type combo default Alpha var Alpha var Full");
+  const std::vector<std::string> expected = {
+      "id author Krennavor",
+      "id name Orvane 1.05 rev.1b (Merrow alpha)",
+      "option name Hash type spin default 13 min 1 max 65536",
+      "option name Clear Hash type button",
+      "option name Ponder type check default false",
+      "option name MultiPV type spin default 1 min 1 max 256",
+      "option name Move Overhead type spin default 60 min 0 max 5000",
+      "option name Style type combo default Alpha var Alpha var Full",
+      "uciok"};
+  EXPECT_EQ(lines, expected) << Engine::Join(lines);
   e.Send("isready");
   lines = e.Until("readyok");
   ASSERT_EQ(lines.size(), 3u) << Engine::Join(lines);
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], "setoption name Hash value 15");
+  EXPECT_EQ(lines[0], "info string");
+  EXPECT_EQ(lines[1], "info string setoption name Hash value 15");
   e.Send("isready");
   lines = e.Until("readyok");
   EXPECT_EQ(lines.size(), 1u) << Engine::Join(lines);

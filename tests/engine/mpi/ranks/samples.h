@@ -78,6 +78,8 @@ inline const RootPosition& SampleRoot(int seed) {
   p.posKey = 0xfedcba9876543210ULL ^ unsigned(seed);
   p.pawnKey = 0x0011223344556677ULL + unsigned(seed);
   p.matSig = 0x89abcdefu - unsigned(seed);
+  p.tableEntries = 0x10203040u + unsigned(seed);
+  p.tableClears = unsigned(seed) * 3;
   for (int i = 0; i < 192; ++i) p.cells[i] = static_cast<int16_t>(i * 171 + seed);
   for (int t = 0; t < 13; ++t) {
     p.pieceCnt[t] = static_cast<signed char>((t + seed) % 13 - 1);
@@ -131,6 +133,7 @@ inline bool SameRoot(const RootPosition& a, const RootPosition& b) {
               a.horizon == b.horizon && a.color == b.color && a.castling == b.castling &&
               a.epFile == b.epFile && a.style == b.style && a.gameHistCnt == b.gameHistCnt &&
               a.posKey == b.posKey && a.pawnKey == b.pawnKey && a.matSig == b.matSig &&
+              a.tableEntries == b.tableEntries && a.tableClears == b.tableClears &&
               std::memcmp(a.cells, b.cells, sizeof a.cells) == 0 &&
               std::memcmp(a.pieceList, b.pieceList, sizeof a.pieceList) == 0 &&
               std::memcmp(a.pieceCnt, b.pieceCnt, sizeof a.pieceCnt) == 0;
