@@ -9,6 +9,7 @@
 
 #include "chessmaster.h"
 #include "chessworker.h"
+#include "cmdline.h"
 #include "communicator.h"
 
 namespace {
@@ -49,18 +50,22 @@ int main(int argc, char** argv) {
 
   Communicator* comm = new Communicator(&argc, &argv, kMessageMemory, kRecvBuffer, kSendBuffer);
 
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "-ddd") == 0 || strcmp(argv[i], "-gdb") == 0) {
-      // The program file itself, however it was named on the command line.
-      char self[4096];
-      ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-      if (len > 0) {
-        self[len] = 0;
-        StartDebugger(argv[i], self);
-      } else {
-        StartDebugger(argv[i], argv[0]);
-      }
-      break;
+  // The message layer has taken its own arguments out by now.
+  const char* debugger = nullptr;
+  const int status = ReadCommandLine(argc, argv, comm->GetID() == 0, &debugger);
+  if (status >= 0) {
+    delete comm;
+    return status;
+  }
+  if (debugger) {
+    // The program file itself, however it was named on the command line.
+    char self[4096];
+    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len > 0) {
+      self[len] = 0;
+      StartDebugger(debugger, self);
+    } else {
+      StartDebugger(debugger, argv[0]);
     }
   }
 
