@@ -1,9 +1,9 @@
 // orvane's console: each input line is a UCI line for the master. After a
 // line that starts a search the harness lets it run a few steps, then
 // stops it; the search must be over after a few more. "bench" and deep
-// "go perft" would only burn time and are left out; "quit" and "ENDE" end
-// the input. Every "bestmove" that orvane prints must be a legal move of
-// the position it searched, or "0000".
+// "go perft" would only burn time and are left out, large tables only
+// memory; "quit" and "ENDE" end the input. Every "bestmove" that orvane
+// prints must be a legal move of the position it searched, or "0000".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@ namespace {
 const int kSearchSteps = 4;  // steps of a search before "stop"
 const int kStopSteps = 4;    // steps within which a stopped search answers
 const int kPerftMax = 2;
+const int kHashMaxMb = 16;
 
 Communicator* comm;
 ChessMaster* master;
@@ -83,6 +84,13 @@ bool Admit(std::string* line) {
   char tok[ChessMaster::kTokenMax + 1];
   char* rest = ChessMaster::GetToken(tok, copy.data());
   if (strcmp(tok, "bench") == 0) return false;
+  // A large table is only memory to clear: the fuzzed sizes stay small.
+  if (strcmp(tok, "setoption") == 0) {
+    const char* hash = strcasestr(rest, "hash");
+    const char* value = hash ? strcasestr(hash, "value") : nullptr;
+    if (value && atoi(value + 5) > kHashMaxMb) *line = "setoption name Hash value 1";
+    return true;
+  }
   if (strcmp(tok, "go") != 0) return true;
   rest = ChessMaster::GetToken(tok, rest);
   if (strcmp(tok, "perft") != 0) return true;
