@@ -102,8 +102,11 @@ TEST(OrvaneLoop, DebuggerSwitchesStartTheDebuggerWithItsArguments) {
   setenv("PATH", dir.Path().c_str(), 1);
 
   const struct { std::vector<std::string> args; const char* called; } cases[] = {
-      {{"-dddx", "gdb"}, nullptr},  // only whole arguments are switches
-      {{"x", "-ddd"}, "ddd"},
+      // Only whole arguments are switches; anything else is refused before
+      // a debugger starts.
+      {{"-dddx", "gdb"}, nullptr},
+      {{"x", "-ddd"}, nullptr},
+      {{"-ddd"}, "ddd"},
       {{"-gdb", "-ddd"}, "xterm -e gdb"},  // the first switch decides
   };
   for (auto& c : cases) {
@@ -111,18 +114,20 @@ TEST(OrvaneLoop, DebuggerSwitchesStartTheDebuggerWithItsArguments) {
     std::vector<std::string> argv = {ORVANE_EXE};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     Proc p(argv);
+    if (!c.called) {
+      EXPECT_EQ(p.Wait(kExitMs), 2);
+      usleep(200000);
+      EXPECT_EQ(ReadFile(dir.File("called")), "");
+      continue;
+    }
     ASSERT_TRUE(p.Send("TEST"));
     ASSERT_TRUE(p.WaitFor("Teste Priority-Queue.", nullptr, kExitMs));
     std::string called;
-    for (int i = 0; i < 200 && c.called && called.empty(); ++i) {
+    for (int i = 0; i < 200 && called.empty(); ++i) {
       usleep(50000);
       called = ReadFile(dir.File("called"));
     }
-    if (c.called) {
-      EXPECT_EQ(called, std::string(c.called) + " " + self + " " + std::to_string(p.Pid()) + "\n");
-    } else {
-      EXPECT_EQ(ReadFile(dir.File("called")), "");
-    }
+    EXPECT_EQ(called, std::string(c.called) + " " + self + " " + std::to_string(p.Pid()) + "\n");
     ASSERT_TRUE(p.Send("ENDE"));
     EXPECT_EQ(p.Wait(kExitMs), 0);
   }
