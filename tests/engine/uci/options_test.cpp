@@ -178,4 +178,31 @@ TEST(UciOptions, OptionsGivenDuringASearchWaitForItsEnd) {
   EXPECT_EQ(se_multipv, 1);
 }
 
+// A stop while further lines are sought answers with the iteration's first
+// line, complete at that depth, not with the line being searched.
+TEST(UciOptions, AStopDuringFurtherLinesAnswersWithTheFirst) {
+  Command("isready");
+  Command("setoption name MultiPV value 4");
+  Command("position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  Command("go infinite");
+  std::string out;
+  for (int i = 0; i < 2000000 && se_online; ++i) {
+    out += Captured([] { TheMaster().DoStep(Comm()); });
+    // Well into the second line of an iteration past the first few.
+    if (LinesSearching() && out.find(" depth 5 ") != std::string::npos && (i % 97) == 0) break;
+  }
+  ASSERT_TRUE(LinesSearching()) << out;
+  const size_t at = out.rfind("info multipv 1 score ");
+  ASSERT_NE(at, std::string::npos) << out;
+  const std::string first = out.substr(at, out.find('\n', at) - at);
+  const std::string pv = first.substr(first.find(" pv ") + 4);
+  Command("stop");
+  const std::string end = RunToEnd();
+  EXPECT_NE(end.find(first.substr(0, first.find(" time "))), std::string::npos) << first << "\n" << end;
+  EXPECT_NE(end.find(" pv " + pv + "\n"), std::string::npos) << end;
+  EXPECT_NE(end.find("bestmove " + pv.substr(0, pv.find(' ')) + " "), std::string::npos) << end;
+  EXPECT_FALSE(LinesSearching());
+  Command("setoption name MultiPV value 1");
+}
+
 }  // namespace
