@@ -6,7 +6,8 @@ namespace {
 
 bool Excluded(const Move_t& m, const Move_t* list, int n) {
   for (int i = 0; i < n; ++i)
-    if (list[i].from == m.from && list[i].to == m.to && (list[i].flags & F_PROMO) == (m.flags & F_PROMO))
+    if (list[i].from == m.from && list[i].to == m.to &&
+        (list[i].flags & F_PROMO) == (m.flags & F_PROMO))
       return true;
   return false;
 }

@@ -115,9 +115,7 @@ unsigned int MasterTableEntries() {
   return se_hash_mb > 0 ? Hashtable::EntriesFor(se_hash_mb) : kDefaultEntries;
 }
 
-unsigned int WorkerTableEntries() {
-  return se_hash_mb > 0 ? Hashtable::EntriesFor(se_hash_mb) : 0;
-}
+unsigned int WorkerTableEntries() { return se_hash_mb > 0 ? Hashtable::EntriesFor(se_hash_mb) : 0; }
 
 void PrintOptionLines() {
   std::printf("option name Hash type spin default 13 min 1 max %d\n", kHashMax);

@@ -30,11 +30,10 @@ TEST(MpiOptions, AStyleSetDuringADistributedSearchWaitsForItsEnd) {
   run.P().Send("go infinite");
   run.P().Send("setoption name Style value Full");
   std::vector<std::string> first;
-  ASSERT_TRUE(run.P().WaitFor("info string Style: held until the search ends", nullptr, 30000,
-                              &first));
+  ASSERT_TRUE(
+      run.P().WaitFor("info string Style: held until the search ends", nullptr, 30000, &first));
   // Deep enough for the worker to have searched its share in the old style.
-  ASSERT_TRUE(run.P().WaitFor("info score cp 2 depth 7 ", nullptr, 60000, &first))
-      << Joined(first);
+  ASSERT_TRUE(run.P().WaitFor("info score cp 2 depth 7 ", nullptr, 60000, &first)) << Joined(first);
   run.P().Send("stop");
   ASSERT_TRUE(run.P().WaitFor("bestmove ", nullptr, 30000, &first));
   // Material alone scores the start position level, by either participant.

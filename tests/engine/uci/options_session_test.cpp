@@ -140,14 +140,16 @@ TEST(UciGrammar, EveryLineOfASessionIsAProtocolLine) {
   Engine e;
   std::vector<std::string> all;
   auto keep = [&](const std::vector<std::string>& v) { all.insert(all.end(), v.begin(), v.end()); };
-  for (const char* l : {"uci", "isready", "setoption name Hash value 16", "setoption name Bogus value 1",
-                        "setoption name MultiPV value 2", "setoption name Hash value x",
-                        "position startpos moves e2e4", "go depth 5"})
+  for (const char* l :
+       {"uci", "isready", "setoption name Hash value 16", "setoption name Bogus value 1",
+        "setoption name MultiPV value 2", "setoption name Hash value x",
+        "position startpos moves e2e4", "go depth 5"})
     e.Send(l);
   keep(e.Until("bestmove"));
-  for (const char* l : {"setoption name MultiPV value 1",
-                        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                        "go movetime 300", "setoption name Style value Full", "isready", "stop"})
+  for (const char* l :
+       {"setoption name MultiPV value 1",
+        "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "go movetime 300", "setoption name Style value Full", "isready", "stop"})
     e.Send(l);
   keep(e.Until("bestmove"));
   for (const char* l : {"setoption name Clear Hash", "position startpos moves e2e5", "go depth 3"})
@@ -213,8 +215,8 @@ TEST(OrvaneCommandLine, HelpVersionAndWrongArguments) {
   // The usage names every option and switch.
   Proc p({ORVANE_EXE, "--help"});
   const std::string help = p.ReadAll(kLong);
-  for (const char* w : {"UCI", "Hash", "Clear Hash", "Ponder", "MultiPV", "Move Overhead",
-                        "Style", "default", "bench", "-ddd", "-gdb", "--version"})
+  for (const char* w : {"UCI", "Hash", "Clear Hash", "Ponder", "MultiPV", "Move Overhead", "Style",
+                        "default", "bench", "-ddd", "-gdb", "--version"})
     EXPECT_NE(help.find(w), std::string::npos) << w;
 }
 

@@ -120,9 +120,12 @@ TEST(UciOptions, SpinsAndChecksAreChecked) {
     const char* line;
     const char* answer;
   } cases[] = {
-      {"setoption name MultiPV value 0", "info string MultiPV must be a number from 1 to 256, not \"0\"\n"},
-      {"setoption name MultiPV value 257", "info string MultiPV must be a number from 1 to 256, not \"257\"\n"},
-      {"setoption name Ponder value maybe", "info string Ponder must be true or false, not \"maybe\"\n"},
+      {"setoption name MultiPV value 0",
+       "info string MultiPV must be a number from 1 to 256, not \"0\"\n"},
+      {"setoption name MultiPV value 257",
+       "info string MultiPV must be a number from 1 to 256, not \"257\"\n"},
+      {"setoption name Ponder value maybe",
+       "info string Ponder must be true or false, not \"maybe\"\n"},
       {"setoption name Ponder value true", ""},
       {"setoption name Ponder value False", ""},
       {"setoption name multipv value 4", ""},
@@ -145,7 +148,8 @@ TEST(UciOptions, OptionsGivenDuringASearchWaitForItsEnd) {
   const Hashtable* table = H;
   EXPECT_EQ(Command("setoption name Style value Full"),
             "info string Style: held until the search ends\n");
-  EXPECT_EQ(Command("setoption name Hash value 1"), "info string Hash: held until the search ends\n");
+  EXPECT_EQ(Command("setoption name Hash value 1"),
+            "info string Hash: held until the search ends\n");
   EXPECT_EQ(Command("setoption name MultiPV value 2"),
             "info string MultiPV: held until the search ends\n");
   // Refused at once all the same, and never held.
@@ -198,7 +202,8 @@ TEST(UciOptions, AStopDuringFurtherLinesAnswersWithTheFirst) {
   const std::string pv = first.substr(first.find(" pv ") + 4);
   Command("stop");
   const std::string end = RunToEnd();
-  EXPECT_NE(end.find(first.substr(0, first.find(" time "))), std::string::npos) << first << "\n" << end;
+  EXPECT_NE(end.find(first.substr(0, first.find(" time "))), std::string::npos) << first << "\n"
+                                                                                << end;
   EXPECT_NE(end.find(" pv " + pv + "\n"), std::string::npos) << end;
   EXPECT_NE(end.find("bestmove " + pv.substr(0, pv.find(' ')) + " "), std::string::npos) << end;
   EXPECT_FALSE(LinesSearching());
