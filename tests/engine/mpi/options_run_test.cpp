@@ -53,4 +53,27 @@ TEST(MpiOptions, AStyleSetDuringADistributedSearchWaitsForItsEnd) {
   EXPECT_TRUE(run.AllGone()) << run.Alive() << " processes of the run left";
 }
 
+// The command line under mpirun: what MPI adds is gone before orvane reads
+// it, and one participant answers for all.
+TEST(MpiOptions, TheCommandLineUnderMpirun) {
+  SKIP_WITHOUT_MPI();
+  struct {
+    const char* arg;
+    int status;
+    const char* text;
+  } cases[] = {{"--version", 0, "Orvane 1.05 rev.1b\n"}, {"--bogus", 2, "unknown argument"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<std::string> argv = MpirunArgs(2, MpiScratch(dir.Path()));
+    argv.push_back(ORVANE_MPI_EXE);
+    argv.push_back(c.arg);
+    Proc p(argv, dir.Path(), true);
+    const std::string out = p.ReadAll(30000);
+    EXPECT_EQ(p.Wait(30000) != 0, c.status != 0) << out;
+    const size_t at = out.find(c.text);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(c.text, at + 1), std::string::npos) << "answered twice:\n" << out;
+  }
+}
+
 }  // namespace
