@@ -177,7 +177,7 @@ expansion:
 move_loop:
   // 7. Next local move.
   if (f->remoteId[0] != 0 || (f->nMoves > 1 && f->remoteId[1] != 0)) {
-    std::fputs("illegal remote work\n", stdout);
+    std::fputs("info string illegal remote work\n", stdout);
     std::fflush(stdout);
   }
   while (f->remoteId[f->current] != 0) {

@@ -330,7 +330,7 @@ TEST(SearchStep, OnlyEntriesOfRealMovesAreCheckedForRemoteWork) {
   f->remoteId[1] = 9;  // a real move out with another participant
   testing::internal::CaptureStdout();
   Steps(job.get(), &fresh, 1);
-  EXPECT_EQ("illegal remote work\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("info string illegal remote work\n", testing::internal::GetCapturedStdout());
   job->ClearFrames();
 }
 
