@@ -146,6 +146,10 @@ void ChessMaster::CmdSetOption(Communicator* comm, char* rest) {
   char name[kTokenMax + 1], value[kTokenMax + 1];
   rest = Words(rest, "value", name, sizeof name);
   Words(rest, nullptr, value, sizeof value);
+  if (!name[0]) {
+    Say("info string setoption needs an option name after \"name\"%s\n", "");
+    return;
+  }
 
   HeldOptions o;
   if (strcasecmp(name, "Style") == 0) {

@@ -130,6 +130,8 @@ TEST(UciOptions, SpinsAndChecksAreChecked) {
       {"setoption name Ponder value False", ""},
       {"setoption name multipv value 4", ""},
       {"setoption name MultiPV value 1", ""},
+      {"setoption name", "info string setoption needs an option name after \"name\"\n"},
+      {"setoption name value 3", "info string setoption needs an option name after \"name\"\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Command(c.line), c.answer) << c.line;
   EXPECT_EQ(se_multipv, 1);
