@@ -3,9 +3,11 @@
 // the command line.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "core/uci.h"
 #include "engine_pipe.h"
 
 namespace {
@@ -132,6 +134,28 @@ TEST(UciMultiPv, OneLineKeepsTheBenchTrees) {
             1477638);
   EXPECT_EQ(FreshBench({"setoption name Style value Full", "setoption name MultiPV value 1"}),
             1521976);
+}
+
+// tramont's own UCI client reads orvane's answer to "uci" into the options
+// an interface is offered, each with its default.
+TEST(UciOptionLines, ReadBackByTramontsClient) {
+  RefereeMoves("", "");  // sets up tramont's tables
+  Engine e;
+  e.Send("uci");
+  std::unique_ptr<uci_client> c(new uci_client());
+  for (const std::string& l : e.Until("uciok")) uci_read_line(c.get(), l.c_str());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Hash", "13"},   {"Clear Hash", "<empty>"}, {"Ponder", "false"},
+      {"MultiPV", "1"}, {"Move Overhead", "60"},   {"Style", "Alpha"}};
+  ASSERT_EQ(c->option_count, int(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(c->options[i].name, expected[i].first);
+    EXPECT_EQ(c->options[i].value, expected[i].second) << expected[i].first;
+    EXPECT_TRUE(uci_has_option(c.get(), expected[i].first.c_str()));
+  }
+  EXPECT_STREQ(c->id_name, "Orvane 1.05 rev.1b (Merrow alpha)");
+  uci_release(c.get());
+  e.Send("quit");
 }
 
 // Everything orvane writes over a session an interface might hold is a
