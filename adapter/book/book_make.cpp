@@ -13,6 +13,8 @@
 #include "chess/move.h"
 #include "chess/movegen.h"
 #include "chess/notation.h"
+#include "core/progress.h"
+#include "core/usage.h"
 #include "core/util.h"
 
 enum {
@@ -50,8 +52,20 @@ struct make_table {
   int *index;  // 2 x alloc slots, -1 empty
 };
 
+// Why entries and games did not make it into the book, for the warning
+// about an empty one.
+struct make_stats {
+  int games_empty;      // games without a move
+  int games_unfinished; // no "1-0", "0-1" or "1/2-1/2": counted as draws
+  int few_games;        // entries dropped by -min-game
+  int no_points;        // entries whose mover only lost
+  int low_score;        // entries dropped by -min-score
+  int wrong_side;       // entries dropped by -only-white / -only-black
+};
+
 static make_settings settings;
 static make_table table;
+static make_stats stats;
 
 static const tool_option *tool_find(const tool_option *options, const char *name) {
   for (; options->name != nullptr; options++)
@@ -62,14 +76,18 @@ static const tool_option *tool_find(const tool_option *options, const char *name
 void tool_read_args(int argc, char **argv, const char *word, const char *function, const tool_option *options) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], word) == 0) continue;
+    if (usage_is_help(argv[i])) {
+      usage_print(stdout, word);
+      exit(0);
+    }
     const tool_option *o = tool_find(options, argv[i]);
-    if (o == nullptr) fatal_error("%s(): unknown option \"%s\"\n", function, argv[i]);
+    if (o == nullptr) usage_error(word, "%s(): unknown option \"%s\"\n", function, argv[i]);
     if (o->type == TOOL_SWITCH) {
       *(bool *)o->value = true;
       if (o->cancels != nullptr) *o->cancels = false;
       continue;
     }
-    if (i + 1 >= argc) fatal_error("%s(): missing argument\n", function);
+    if (i + 1 >= argc) usage_error(word, "%s(): missing argument after \"%s\"\n", function, argv[i]);
     const char *arg = argv[++i];
     if (o->type == TOOL_STRING) *(const char **)o->value = arg;
     if (o->type == TOOL_INT) *(int *)o->value = atoi(arg);
@@ -236,8 +254,11 @@ static void book_insert(pgn_reader *pgn, const chess_board *start) {
   game_start_board(pgn, start, &board);
   // The result as seen by the side to move.
   int result = game_result(pgn->result);
+  if (result == 0 && strcmp(pgn->result, "1/2-1/2") != 0) stats.games_unfinished++;
   if (board.turn == BLACK) result = -result;
-  for (int ply = 0; pgn_next_move(pgn, text, sizeof text);) {
+  int ply = 0, read = 0;
+  while (pgn_next_move(pgn, text, sizeof text)) {
+    read++;
     if (ply >= settings.max_ply) continue;
     int move = move_from_san(text, &board);
     if (move == 0 || !move_is_legal(move, &board))
@@ -249,15 +270,29 @@ static void book_insert(pgn_reader *pgn, const chess_board *start) {
     result = -result;
   }
   batch_flush(&batch);
+  if (read == 0) stats.games_empty++;
 }
 
 static int entry_weight(const make_entry *e) { return settings.uniform ? 1 : e->points; }
 
+// Counts the first reason an entry fails, for the empty-book warning.
 static bool entry_keep(const make_entry *e) {
-  if (e->games < settings.min_game || e->points == 0) return false;
-  if ((double)e->points / e->games * 0.5 < settings.min_score) return false;
-  if (settings.only_black && e->colour == WHITE) return false;
-  if (settings.only_white && e->colour == BLACK) return false;
+  if (e->games < settings.min_game) {
+    stats.few_games++;
+    return false;
+  }
+  if (e->points == 0) {
+    stats.no_points++;
+    return false;
+  }
+  if ((double)e->points / e->games * 0.5 < settings.min_score) {
+    stats.low_score++;
+    return false;
+  }
+  if ((settings.only_black && e->colour == WHITE) || (settings.only_white && e->colour == BLACK)) {
+    stats.wrong_side++;
+    return false;
+  }
   return entry_weight(e) != 0;
 }
 
@@ -287,6 +322,42 @@ static void book_save() {
   if (fclose(file) == EOF) fatal_error("book_save(): fclose(): %s\n", strerror(errno));
 }
 
+// An empty book is almost never what was wanted: say what emptied it.
+static void make_warn_empty(int games, int entries) {
+  fprintf(stderr, "make-book: warning: the book \"%s\" is empty\n", settings.bin);
+  if (games == 0) fprintf(stderr, "  the PGN file \"%s\" holds no game\n", settings.pgn);
+  if (games > 0 && stats.games_empty > 0)
+    fprintf(stderr, "  %d of %d game%s %s no moves\n", stats.games_empty, games, games > 1 ? "s" : "",
+            stats.games_empty > 1 ? "have" : "has");
+  if (settings.max_ply <= 0 && games > 0) fprintf(stderr, "  -max-ply %d takes no move of a game\n", settings.max_ply);
+  if (stats.few_games > 0)
+    fprintf(stderr,
+            "  %d of %d moves were played in fewer than %d games (-min-game %d; -min-game 1 keeps every move)\n",
+            stats.few_games, entries, settings.min_game, settings.min_game);
+  if (stats.no_points > 0) fprintf(stderr, "  %d of %d moves only lost\n", stats.no_points, entries);
+  if (stats.low_score > 0)
+    fprintf(stderr, "  %d of %d moves scored below -min-score %g\n", stats.low_score, entries,
+            settings.min_score * 100.0);
+  if (stats.wrong_side > 0)
+    fprintf(stderr, "  %d of %d moves are of the side -only-%s leaves out\n", stats.wrong_side, entries,
+            settings.only_white ? "white" : "black");
+  if (stats.games_unfinished > 0)
+    fprintf(stderr, "  %d of %d game%s %s\n", stats.games_unfinished, games, games > 1 ? "s" : "",
+            stats.games_unfinished > 1 ? "have no result and count as draws" : "has no result and counts as a draw");
+}
+
+// Every MAKE_PROGRESS games a line on stdout; on a terminal also a running
+// rate on stderr, elsewhere the rate with each of those lines.
+static void make_progress(progress *p, int games) {
+  bool due = games % MAKE_PROGRESS == 0;
+  double seconds = progress_elapsed(p);
+  progress_show(p, due && !p->terminal, "make-book: %d games, %.0f games/s", games,
+                seconds > 0 ? games / seconds : 0.0);
+  if (!due) return;
+  progress_clear(p);
+  printf("%d games ...\n", games);
+}
+
 void book_make(int argc, char **argv) {
   make_read_args(argc, argv);
   table_init();
@@ -296,12 +367,16 @@ void book_make(int argc, char **argv) {
   printf("inserting games ...\n");
   pgn_reader pgn;
   pgn_open(&pgn, settings.pgn);
+  memset(&stats, 0, sizeof stats);
+  progress bar;
+  progress_start(&bar);
   int games = 0;
   while (pgn_next_game(&pgn)) {
     book_insert(&pgn, &start);
     games++;
-    if (games % MAKE_PROGRESS == 0) printf("%d games ...\n", games);
+    make_progress(&bar, games);
   }
+  progress_clear(&bar);
   pgn_close(&pgn);
   printf("%d game%s.\n", games, games > 1 ? "s" : "");
   printf("%d entries.\n", table.size);
@@ -310,6 +385,7 @@ void book_make(int argc, char **argv) {
   table.index = nullptr;
 
   printf("filtering entries ...\n");
+  int entries = table.size;
   book_filter();
   printf("%d entries.\n", table.size);
 
@@ -319,6 +395,7 @@ void book_make(int argc, char **argv) {
 
   printf("saving entries ...\n");
   book_save();
+  if (table.size == 0) make_warn_empty(games, entries);
   table_free();
   printf("all done!\n");
 }

@@ -17,6 +17,7 @@ struct tool_option {
   bool *cancels;  // a switch that turns this one's partner off, or null
 };
 
-// Walks argv[1..], skipping the tool's own word wherever it stands. A
-// missing argument or an unknown word is fatal, named after function.
+// Walks argv[1..], skipping the tool's own word wherever it stands. "-h"
+// prints the tool's usage and ends with 0; a missing argument or an
+// unknown word, named after function, ends with the usage and 2.
 void tool_read_args(int argc, char **argv, const char *word, const char *function, const tool_option *options);

@@ -13,6 +13,7 @@
 #include "chess/notation.h"
 #include "core/engine.h"
 #include "core/option.h"
+#include "core/progress.h"
 #include "core/uci.h"
 #include "core/util.h"
 
@@ -39,6 +40,7 @@ struct epd_snapshot {
 };
 
 struct epd_totals {
+  int positions;  // in the file
   int tested;
   int solved;
   double depth;  // sums over the solved positions
@@ -47,6 +49,7 @@ struct epd_totals {
 };
 
 static epd_settings settings;
+static progress bar;
 
 bool epd_get_op(const char *record, const char *name, char *buffer, int size) {
   size_t len = strlen(name);
@@ -109,6 +112,8 @@ static void epd_read_args(int argc, char **argv) {
   tool_read_args(argc, argv, "epd-test", "epd_test", options);
 }
 
+void epd_check_args(int argc, char **argv) { epd_read_args(argc, argv); }
+
 // The four position fields of the record, as a FEN with fresh counters:
 // the operations after them are no move counters.
 static void epd_fen(const char *record, char *fen, int size) {
@@ -141,6 +146,20 @@ static bool epd_should_stop(const uci_client *c, const epd_snapshot *first, cons
          c->time >= settings.min_time && epd_is_solved(first->move, board, bm, am);
 }
 
+// The running count: before each result line, and on a terminal also
+// while a search runs.
+static void epd_progress(const epd_totals *totals, bool done, const char *id, double seconds) {
+  char of[32] = "";
+  if (totals->positions >= 0) snprintf(of, sizeof of, " (%d positions)", totals->positions);
+  if (done) {
+    progress_show(&bar, true, "epd-test: solved %d of %d%s", totals->solved, totals->tested, of);
+    progress_clear(&bar);
+    return;
+  }
+  progress_show(&bar, false, "epd-test: solved %d of %d%s, testing %s %.1f s", totals->solved, totals->tested, of,
+                id, seconds);
+}
+
 static void epd_test_position(uci_client *c, const char *record, epd_totals *totals) {
   static char am[EPD_LINE_SIZE], bm[EPD_LINE_SIZE], id[EPD_LINE_SIZE];
   if (!epd_get_op(record, "am", am, sizeof am)) am[0] = '\0';
@@ -156,6 +175,7 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
   // A finished position has no move to find: not solved, and the run goes on.
   if (board_legal_count(&board) == 0) {
     totals->tested++;
+    epd_progress(totals, true, id, 0);
     printf("%s 0 %4d %4d - not solved: the side to move is %s\n", id, totals->solved, totals->tested,
            king_in_check(&board, board.turn) ? "mated" : "stalemated");
     return;
@@ -194,6 +214,7 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
     }
     int event = uci_read_line(c, line);
     if (event & EVENT_MOVE) break;
+    epd_progress(totals, false, id, c->time);
     if (event & EVENT_PV) {
       snapshot_take(&latest, c);
       if (latest.move != first.move) first = latest;
@@ -213,6 +234,7 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
     totals->time += first.time;
     totals->nodes += (double)first.nodes;
   }
+  epd_progress(totals, true, id, 0);
   if (c->bestmove == 0 && first.move == 0) {
     printf("%s 0 %4d %4d - not solved: the engine gave no move (\"bestmove %s\")%s%s\n", id, totals->solved,
            totals->tested, c->bestmove_text, c->info_string[0] ? ": " : "", c->info_string);
@@ -236,8 +258,18 @@ void epd_test(int argc, char **argv) {
   FILE *file = fopen(settings.file, "r");
   if (file == nullptr)
     fatal_error("epd_test_file(): can't open file \"%s\": %s\n", settings.file, strerror(errno));
-  epd_totals totals = {0, 0, 0.0, 0.0, 0.0};
+  epd_totals totals = {0, 0, 0, 0.0, 0.0, 0.0};
   static char record[EPD_LINE_SIZE];
+  // A pipe cannot be read twice: its positions go uncounted.
+  if (fseek(file, 0, SEEK_SET) == 0) {
+    while (my_file_read_line(file, record, sizeof record))
+      if (!line_is_blank(record)) totals.positions++;
+    rewind(file);
+  } else {
+    totals.positions = -1;
+  }
+  progress_start(&bar);
+  printf("# id, 1 when solved, solved, tested - depth, seconds and nodes when found, score in pawns, line\n");
   while (my_file_read_line(file, record, sizeof record)) {
     // Blank lines (a trailing one is common) hold no position.
     if (line_is_blank(record)) continue;

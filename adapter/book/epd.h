@@ -10,6 +10,9 @@
 // The tool: "epd-test" [-epd file] [-min-depth n] [-max-depth n]
 // [-min-time s] [-max-time s] [-depth-delta n].
 void epd_test(int argc, char **argv);
+// Reads the tool's options as epd_test will, so a wrong one is refused
+// before an engine is started.
+void epd_check_args(int argc, char **argv);
 
 // The text after " name " up to the next ";"; false when the operation or
 // its ";" is missing. A value that does not fit into size bytes is fatal.

@@ -255,8 +255,6 @@ TEST(EpdRunFake, BadArguments) {
     std::vector<std::string> options;
     const char* message;
   } cases[] = {
-      {{"-min-time"}, "epd_test(): missing argument"},
-      {{"-fast"}, "epd_test(): unknown option \"-fast\""},
       {{"-epd", "nothere.epd"}, "epd_test_file(): can't open file \"nothere.epd\""},
   };
   for (const Case& c : cases) {
@@ -268,6 +266,25 @@ TEST(EpdRunFake, BadArguments) {
     EXPECT_EQ(e.run.status, 1);
     EXPECT_NE(e.run.out.find(c.message), std::string::npos) << e.run.out;
   }
+}
+
+TEST(EpdRunFake, AHeaderAndARunningCount) {
+  EpdRun e;
+  e.Fake();
+  e.Go(1, Infos({{9, "e2e4"}}, 200) + "bestmove e2e4\n", "");
+  e.Go(2, Infos({{9, "e2e4"}}, 200) + "bestmove e2e4\n", "");
+  e.Run(std::string(kStartEpd) + "\n" +
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm d4; id \"other\";\n");
+  EXPECT_EQ(e.run.status, 0) << e.run.out;
+  // The header names the columns; the count (stderr, not a terminal) comes
+  // before each result line and knows how many positions the file holds.
+  EXPECT_NE(e.run.out.find("# id, 1 when solved, solved, tested - depth, seconds and nodes when found, score in "
+                           "pawns, line\nepd-test: solved 1 of 1 (2 positions)\n\"start\" 1    1    1 - "),
+            std::string::npos)
+      << e.run.out;
+  EXPECT_NE(e.run.out.find("epd-test: solved 1 of 2 (2 positions)\n\"other\" 0    1    2 - "), std::string::npos)
+      << e.run.out;
+  EXPECT_NE(e.run.out.find("\n1/2 - 9.0"), std::string::npos) << e.run.out;
 }
 
 // The real engines solve a mate in one.

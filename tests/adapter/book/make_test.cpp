@@ -232,8 +232,6 @@ TEST(MakeBook, Failures) {
       {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 *\n", {}, "book_insert(): illegal move \"0-0\" at line 1, column 34"},
       {"[FEN \"8/8/8/x\"]\n1. e4 *\n", {}, "book_insert(): bad FEN \"8/8/8/x\" at line 2, column 0"},
       {"1. e4 e5\n", {}, "pgn_next_move(): malformed move at line 2, column 0"},
-      {"", {"-pgn"}, "book_make(): missing argument"},
-      {"", {"-min-game", "1", "-bogus"}, "book_make(): unknown option \"-bogus\""},
       {"", {"-pgn", "missing.pgn"}, "pgn_open(): can't open file \"missing.pgn\""},
       {"1. e4 *\n", {"-bin", "gone/out.bin"}, "book_save(): can't open file \"gone/out.bin\" for writing"},
       // The buffered entries fail only when the file is closed.

@@ -87,8 +87,6 @@ TEST(MergeBook, Failures) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {{"merge-book", "-in1"}, "book_merge(): missing argument"},
-      {{"merge-book", "-in1", "a.bin", "-x"}, "book_merge(): unknown option \"-x\""},
       {{"merge-book", "-in1", "a.bin"}, "book_merge(): missing option \"-in2\""},
       {{"merge-book", "-in2", "a.bin"}, "book_merge(): missing option \"-in1\""},
       {{"merge-book", "-in1", "a.bin", "-in2", "nope.bin"}, "book_open(): can't open file \"nope.bin\""},

@@ -53,10 +53,10 @@ TEST(Ini, MissingFileIsFatal) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("Can't open file \"tramont.ini\": No such file or directory"), std::string::npos)
       << r.output;
-  // One argument that names no tool is the INI path, even "epd-test".
+  // "epd-test" alone is the tool, with the default INI file.
   r = run_tramont(dir, {"epd-test"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("Can't open file \"epd-test\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Can't open file \"tramont.ini\""), std::string::npos) << r.output;
 }
 
 TEST(Ini, MissingEngineSectionIsFatal) {
