@@ -3,8 +3,8 @@
 # ranks 1..N-1 are workers), with what mpirun needs in a container:
 #   orvane-mpi.sh N [--hostfile FILE | --host LIST] [other mpirun options...]
 # As root mpirun must be told it may run; more participants than cores need
-# --oversubscribe. ORVANE_MPI names the program when it is not next to this
-# script's build (default: build/orvane-mpi of this tree).
+# --oversubscribe. ORVANE_MPI names the program (default: orvane-mpi next
+# to this script when installed, else build/orvane-mpi of this tree).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -lt 1 ]; then
@@ -20,7 +20,13 @@ if [ "$n" -lt 1 ]; then
   echo "$0: N must be at least 1" >&2
   exit 2
 fi
-prog=${ORVANE_MPI:-$here/../build/orvane-mpi}
+# Installed, orvane-mpi sits next to this script; in the source tree it
+# is in build/.
+prog=${ORVANE_MPI:-}
+if [ -z "$prog" ]; then
+  prog=$here/orvane-mpi
+  [ -x "$prog" ] || prog=$here/../build/orvane-mpi
+fi
 if [ ! -x "$prog" ]; then
   echo "$0: no program $prog (build the tree, or set ORVANE_MPI)" >&2
   exit 2
