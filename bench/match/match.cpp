@@ -5,8 +5,10 @@
 // and the end of the game with tramont's chess rules.  Games run in
 // parallel, one child process each; every random opening is played twice
 // with colours swapped.
-//   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC]
+//   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC] [-out DIR]
 //   pairings: full-fairymax full-sf alpha-fairymax alpha-sf full-alpha
+// Every game goes to DIR/games.pgn and a row of DIR/results.csv (DIR
+// defaults to match-DATE-TIME in the current folder).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +30,7 @@
 #include "chess/movegen.h"
 #include "chess/notation.h"
 #include "core/option.h"
+#include "match_pgn.h"
 #include "proc.h"
 
 #ifndef FAIRYMAX_EXE
@@ -149,11 +153,9 @@ struct Outcome {
   int plies;
 };
 
-// Plays one game; white is player 0.
-Outcome PlayGame(const Side& white, const Side& black, const std::vector<int>& opening,
-                 const TimeControl& tc, const std::string& dir) {
-  chess_game game;
-  game_init(&game, start_fen);
+// Plays one game into game; white is player 0.
+Outcome PlayMoves(chess_game& game, const Side& white, const Side& black, const std::vector<int>& opening,
+                  const TimeControl& tc, const std::string& dir) {
   mkdir(dir.c_str(), 0700);
   Player p0(white, dir + "/w"), p1(black, dir + "/b");
   Player* p[2] = {&p0, &p1};
@@ -214,6 +216,31 @@ Outcome PlayGame(const Side& white, const Side& black, const std::vector<int>& o
     }
     if (game.pos >= kMaxPlies) return {1, "too long", game.pos};
   }
+}
+
+// Plays one game; moves, when given, receives it from the start position.
+Outcome PlayGame(const Side& white, const Side& black, const std::vector<int>& opening, const TimeControl& tc,
+                 const std::string& dir, std::vector<int>* moves = nullptr) {
+  static chess_game game;
+  game_init(&game, start_fen);
+  Outcome o = PlayMoves(game, white, black, opening, tc, dir);
+  if (moves) moves->assign(game.moves, game.moves + game.size);
+  return o;
+}
+
+std::string PgnTimeControl(const TimeControl& tc) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g+%g", tc.base, tc.inc);
+  return text;
+}
+
+std::string Today(const char* format) {
+  char text[32];
+  time_t now = time(nullptr);
+  struct tm t;
+  localtime_r(&now, &t);
+  strftime(text, sizeof text, format, &t);
+  return text;
 }
 
 // Random legal openings; deterministic for a seed.
@@ -283,10 +310,13 @@ int main(int argc, char** argv) {
   int games = 100, parallel = 8;
   TimeControl tc;
   std::vector<std::string> pairings;
+  std::string out = "match-" + Today("%Y%m%d-%H%M%S");
   std::vector<std::string> args(argv + 1, argv + argc);
   int numbers = 0;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-tc" && i + 1 < args.size()) {
+    if (args[i] == "-out" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (args[i] == "-tc" && i + 1 < args.size()) {
       std::sscanf(args[++i].c_str(), "%lf+%lf", &tc.base, &tc.inc);
     } else if (std::isdigit(static_cast<unsigned char>(args[i][0]))) {
       (numbers++ == 0 ? games : parallel) = std::atoi(args[i].c_str());
@@ -316,7 +346,16 @@ int main(int argc, char** argv) {
       jobs.push_back(j);
     }
   }
-  std::printf("%zu games at %g s + %g s, %d in parallel\n", jobs.size(), tc.base, tc.inc, parallel);
+  mkdir(out.c_str(), 0755);
+  FILE* csv = std::fopen((out + "/results.csv").c_str(), "w");
+  if (csv == nullptr) {
+    std::fprintf(stderr, "bench_match: can't write %s/results.csv\n", out.c_str());
+    return 1;
+  }
+  std::fputs(MatchCsvHeader().c_str(), csv);
+  std::fflush(csv);
+  std::printf("%zu games at %g s + %g s, %d in parallel; games and results in %s\n", jobs.size(), tc.base, tc.inc,
+              parallel, out.c_str());
   std::fflush(stdout);
 
   if (std::getenv("MATCH_INLINE") && !jobs.empty()) {
@@ -344,7 +383,17 @@ int main(int argc, char** argv) {
         bool aWhite = j.index % 2 == 0;
         Side a = MakeSide(j.a), b = MakeSide(j.b);
         std::string dir = root + "/g" + std::to_string(next);
-        Outcome o = aWhite ? PlayGame(a, b, opening, tc, dir) : PlayGame(b, a, opening, tc, dir);
+        MatchRecord rec;
+        Outcome o = aWhite ? PlayGame(a, b, opening, tc, dir, &rec.moves) : PlayGame(b, a, opening, tc, dir, &rec.moves);
+        rec.round = static_cast<int>(next) + 1;
+        rec.white = aWhite ? a.name : b.name;
+        rec.black = aWhite ? b.name : a.name;
+        rec.time_control = PgnTimeControl(tc);
+        rec.date = Today("%Y.%m.%d");
+        rec.white_score = o.score;
+        rec.reason = o.reason;
+        rec.plies = static_cast<int>(rec.moves.size());
+        WriteText(out + "/round" + std::to_string(rec.round) + ".pgn", MatchPgn(rec));
         int forA = aWhite ? o.score : 2 - o.score;
         char buf[256];
         int n = std::snprintf(buf, sizeof buf, "%d %d %s", forA, o.plies, o.reason.c_str());
@@ -362,6 +411,7 @@ int main(int argc, char** argv) {
     auto it = running.find(done);
     if (it == running.end()) continue;
     const Job& j = jobs[it->second];
+    const size_t it_round = it->second;
     char buf[256] = {0};
     ssize_t n = read(pipes[done], buf, sizeof buf - 1);
     close(pipes[done]);
@@ -376,6 +426,18 @@ int main(int argc, char** argv) {
       std::snprintf(reason, sizeof reason, "driver ended with status %d", st);
     tally[key].Add(score);
     reasons[key][reason]++;
+    {
+      MatchRecord rec;
+      bool aWhite = j.index % 2 == 0;
+      rec.round = static_cast<int>(it_round) + 1;
+      rec.white = MakeSide(aWhite ? j.a : j.b).name;
+      rec.black = MakeSide(aWhite ? j.b : j.a).name;
+      rec.white_score = n > 0 ? (aWhite ? score : 2 - score) : -1;
+      rec.reason = reason;
+      rec.plies = plies;
+      std::fputs(MatchCsvRow(rec).c_str(), csv);
+      std::fflush(csv);
+    }
     std::fprintf(stderr, "%s game %d (%s white): %s after %d plies, %s\n", key.c_str(), j.index,
                  j.index % 2 == 0 ? j.a.c_str() : j.b.c_str(),
                  score == 2 ? "win" : score == 1 ? "draw" : "loss", plies, reason);
@@ -386,6 +448,16 @@ int main(int argc, char** argv) {
     Report(MakeSide(t.first.substr(0, dash)).name, MakeSide(t.first.substr(dash + 1)).name,
            t.second, reasons[t.first]);
   }
+  std::fclose(csv);
+  // The games in round order, in one file.
+  std::string all;
+  for (size_t g = 0; g < jobs.size(); ++g) {
+    std::string piece = out + "/round" + std::to_string(g + 1) + ".pgn";
+    all += ReadFile(piece);
+    std::remove(piece.c_str());
+  }
+  WriteText(out + "/games.pgn", all);
+  std::printf("games in %s/games.pgn, results in %s/results.csv\n", out.c_str(), out.c_str());
   std::string cmd = "rm -rf " + root;
   if (std::system(cmd.c_str()) != 0) return 1;
   return 0;
