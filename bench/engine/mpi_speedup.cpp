@@ -5,7 +5,10 @@
 // speed-up with as many threads beside it. Then, for four participants:
 // the processor time of the idle engine, the time of one "isready" round
 // (a message to every worker and back), and what the error files cost.
-//   bench_mpi_speedup [depth [stockfish-depth]]   (stockfish-depth 0: no stockfish)
+// The table also goes to OUT/speedup.csv and, when gnuplot is installed,
+// to a picture of speed-up against participants, OUT/speedup.png.
+//   bench_mpi_speedup [depth [stockfish-depth [OUT]]]   (stockfish-depth 0: no stockfish;
+//   OUT defaults to mpi_speedup in the current folder)
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,11 +152,66 @@ double ReadyRound(Proc& p, int count) {
   return double(Proc::NowMs() - t0) / count;
 }
 
+// One line of the table.
+struct Row {
+  int procs;
+  double ms, speedup, longSpeedup, nps, npsX, workersPct, nodesX, sfX;
+};
+
+void WriteCsv(const std::string& path, const std::vector<Row>& rows, bool haveSf) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "can't write %s\n", path.c_str());
+    return;
+  }
+  std::fprintf(f, "participants,time_ms,speedup,speedup_long,nps,nps_x,workers_pct,nodes_x,stockfish_x\n");
+  for (const Row& r : rows) {
+    std::fprintf(f, "%d,%.0f,%.3f,%.3f,%.0f,%.3f,%.1f,%.3f,", r.procs, r.ms, r.speedup, r.longSpeedup, r.nps,
+                 r.npsX, r.workersPct, r.nodesX);
+    if (haveSf) std::fprintf(f, "%.3f", r.sfX);
+    std::fprintf(f, "\n");
+  }
+  std::fclose(f);
+}
+
+// Speed-up against participants, with the ideal line and Stockfish's
+// threads beside it; nothing when gnuplot is missing.
+void Plot(const std::string& dir, int depth, bool haveSf) {
+  if (std::system("command -v gnuplot >/dev/null 2>&1") != 0) {
+    std::printf("(no gnuplot: no picture; the numbers are in %s/speedup.csv)\n", dir.c_str());
+    return;
+  }
+  std::string script = dir + "/speedup.gp";
+  FILE* f = std::fopen(script.c_str(), "w");
+  if (!f) return;
+  std::fprintf(f,
+               "set terminal png size 800,560\n"
+               "set output '%s/speedup.png'\n"
+               "set datafile separator ','\n"
+               "set title 'orvane-mpi: speed-up to depth %d against participants'\n"
+               "set xlabel 'participants'\nset ylabel 'speed-up (time of one / time of n)'\n"
+               "set xrange [0.5:8.5]\nset yrange [0:*]\nset xtics (1, 2, 4, 8)\n"
+               "set key top left\nset grid\n"
+               "plot x title 'ideal' lw 1 dashtype 2 lc rgb 'gray40', \\\n"
+               "  '%s/speedup.csv' using 1:3 skip 1 with linespoints lw 2 pt 7 lc rgb 'dark-green' title 'orvane-mpi, all positions', \\\n"
+               "  '' using 1:4 skip 1 with linespoints lw 2 pt 5 lc rgb 'blue' title 'orvane-mpi, long positions', \\\n"
+               "  '' using 1:6 skip 1 with linespoints pt 9 lc rgb 'orange' title 'orvane-mpi node rate'%s\n",
+               dir.c_str(), depth, dir.c_str(),
+               haveSf ? ", \\\n  '' using 1:9 skip 1 with linespoints lw 2 pt 13 lc rgb 'red' title 'stockfish, threads'" : "");
+  std::fclose(f);
+  std::string cmd = "gnuplot '" + script + "'";
+  if (std::system(cmd.c_str()) == 0)
+    std::printf("picture in %s/speedup.png\n", dir.c_str());
+  else
+    std::printf("gnuplot failed on %s\n", script.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int depth = argc > 1 ? std::atoi(argv[1]) : 9;
   int sfDepth = argc > 2 ? std::atoi(argv[2]) : 16;
+  std::string outDir = argc > 3 ? argv[3] : "mpi_speedup";
   if (std::string(ORVANE_MPI_EXE).empty() || std::string(MPIRUN_EXE).empty()) {
     std::printf("orvane-mpi or mpirun not built: nothing to measure\n");
     return 0;
@@ -259,6 +317,7 @@ int main(int argc, char** argv) {
   std::printf("%-5s %10s %9s %9s %12s %8s %9s %11s %8s\n", "procs", "time(ms)", "speed-up",
               "long only", "nps", "nps x", "workers%", "nodes vs 1", "sf x");
   double time1 = 0, nodes1 = 0;
+  std::vector<Row> rows;
   for (size_t k = 0; k < 4; ++k) {
     double ms = 0, nodes = 0, wn = 0;
     std::vector<double> ratio, longRatio;
@@ -282,7 +341,13 @@ int main(int argc, char** argv) {
       std::printf(" %8.2fx\n", sfGeo[k]);
     else
       std::printf(" %9s\n", "-");
+    rows.push_back({counts[k], ms, GeoMean(ratio), GeoMean(longRatio), nps, nps / nps1,
+                    nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0, sfGeo[k]});
   }
+  mkdir(outDir.c_str(), 0755);
+  WriteCsv(outDir + "/speedup.csv", rows, haveSf);
+  std::printf("table in %s/speedup.csv\n", outDir.c_str());
+  Plot(outDir, depth, haveSf);
   std::printf("(speed-up: geometric mean over the positions of the time to depth; long only:\n"
               " the same over the positions one participant needs %.0f ms or more for; nps x:\n"
               " node rate against one participant; nodes vs 1: the search overhead;\n"
