@@ -69,28 +69,70 @@ run_target() {
 }
 
 # The targets run side by side, FUZZ_JOBS at a time (default: one per
-# processor, at most all of them).
+# processor, at most all of them). Each verdict shows as its target ends;
+# meanwhile a line says how far the run is (on a terminal one line kept
+# up to date, elsewhere a line a minute).
 jobs=${FUZZ_JOBS:-$(nproc)}
 status=0
-running=0
+total=${#targets[@]}
+finished=0
+declare -A target_of=()
+start=$(date +%s)
+last_tick=$start
+tty=0
+[ -t 2 ] && tty=1
+
+clear_line() { [ "$tty" = 1 ] && printf '\r\033[K' >&2 || true; }
+
+tick() {
+  local now
+  now=$(date +%s)
+  if [ "$tty" = 1 ]; then
+    printf '\rfuzz: %d of %d targets done, %d running, %d s' "$finished" "$total" "${#target_of[@]}" \
+      $((now - start)) >&2
+  elif [ $((now - last_tick)) -ge 60 ]; then
+    echo "fuzz: $finished of $total targets done, ${#target_of[@]} running, $((now - start)) s" >&2
+    last_tick=$now
+  fi
+}
+
+# Shows the verdict of every target that has ended.
+reap() {
+  local pid t
+  for pid in "${!target_of[@]}"; do
+    kill -0 "$pid" 2>/dev/null && continue
+    t=${target_of[$pid]}
+    wait "$pid" || status=1
+    unset "target_of[$pid]"
+    finished=$((finished + 1))
+    clear_line
+    printf '[%d/%d] ' "$finished" "$total"
+    cat "$build/logs/$t.log.result" 2>/dev/null || echo "fuzz $t: no verdict"
+    rm -f "$build/logs/$t.log.result"
+  done
+}
+
 for t in "${targets[@]}"; do
   if [ ! -x "$build/fuzz/fuzz_$t" ]; then
+    clear_line
     echo "fuzz $t: no such target" >&2
     status=1
+    total=$((total - 1))
     continue
   fi
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || status=1
-    running=$((running - 1))
-  fi
+  while [ "${#target_of[@]}" -ge "$jobs" ]; do
+    reap
+    tick
+    sleep 1
+  done
   run_target "$t" &
-  running=$((running + 1))
+  target_of[$!]=$t
 done
-while [ "$running" -gt 0 ]; do
-  wait -n || status=1
-  running=$((running - 1))
+while [ "${#target_of[@]}" -gt 0 ]; do
+  reap
+  [ "${#target_of[@]}" -gt 0 ] || break
+  tick
+  sleep 1
 done
-for t in "${targets[@]}"; do
-  [ -f "$build/logs/$t.log.result" ] && cat "$build/logs/$t.log.result" && rm -f "$build/logs/$t.log.result"
-done
+clear_line
 exit $status

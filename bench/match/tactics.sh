@@ -6,7 +6,8 @@
 #   bench/match/tactics.sh [BUILD-DIR [SECONDS [SUITE]]]
 # REGEN=1 first makes the suite anew from 450 of stockfish's own games
 # (bench_make_tactics: three parts of 150 games side by side, the games
-# numbered from 0, 250 and 500) before running it.
+# numbered from 0, 250 and 500) before running it. The running counts go to
+# stderr as the runs go.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -32,12 +33,44 @@ run() {
     > "$out/$1/tramont.ini"
   (cd "$out/$1" && "$build/tramont" epd-test -epd "$suite" -max-time "$seconds" > ../$1.out 2>&1)
 }
+total=$(grep -c . "$suite")
 run alpha "$build/orvane" "Style = Alpha" &
+pids=$!
 run full "$build/orvane" "Style = Full" &
+pids="$pids $!"
 run stockfish "$stockfish" "" &
+pids="$pids $!"
+
+# Progress on stderr from epd-test's running counts: on a terminal one
+# line rewritten every second, elsewhere a line per ten positions tested.
+counts() {
+  line="" tested=0
+  for who in alpha full stockfish; do
+    # epd-test: solved N of M (...)
+    c=$(grep '^epd-test: solved ' "$out/$who.out" 2>/dev/null | tail -n 1 | cut -d' ' -f3,5)
+    s=${c% *} t=${c#* }
+    [ -n "$c" ] || { s=0; t=0; }
+    line="$line  $who $t/$total solved $s"
+    tested=$((tested + t))
+  done
+}
+shown=0
+while :; do
+  alive=0
+  for p in $pids; do kill -0 "$p" 2>/dev/null && alive=1; done
+  counts
+  if [ -t 2 ]; then
+    printf '\rtactics:%s\033[K' "$line" >&2
+  elif [ $((tested - shown)) -ge 10 ] || { [ "$alive" = 0 ] && [ "$tested" != "$shown" ]; }; then
+    echo "tactics:$line" >&2
+    shown=$tested
+  fi
+  [ "$alive" = 1 ] || break
+  sleep 1
+done
+[ -t 2 ] && printf '\n' >&2
 wait
 
-total=$(grep -c . "$suite")
 for who in alpha full stockfish; do
   printf '%-9s %s of %s (solved/tested - mean depth, time, nodes)\n' "$who" "$(tail -n 1 "$out/$who.out")" "$total"
 done
