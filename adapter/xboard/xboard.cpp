@@ -257,116 +257,177 @@ static void xboard_move_text(const char *text, const char *echo, bool is_usermov
   }
 }
 
+// Each handler gets the captures of its pattern and the line as it came.
+typedef void (*xboard_handler)(char **args, const char *line);
+
+struct xboard_command_entry {
+  const char *pattern;
+  xboard_handler run;
+};
+
+static void xboard_nothing(char **, const char *) {}
+static void xboard_refuse(char **, const char *line) { xboard_unknown(line); }
+
+static void xboard_analyze(char **, const char *) {
+  adapter_engine_plays(false, false);
+  Xboard.analyse_mode = true;
+  xboard_resume_game();
+  update_state();
+}
+
+static void xboard_bk(char **, const char *) {
+  if (option_get_bool("Book")) book_list_moves(&Game.current);
+}
+
+static void xboard_black(char **, const char *) { xboard_colour(BLACK); }
+static void xboard_white(char **, const char *) { xboard_colour(WHITE); }
+static void xboard_computer(char **, const char *) { Xboard.opponent_is_computer = true; }
+
+static void xboard_ponder(bool on) {
+  Xboard.ponder_on = on;
+  update_state();
+}
+static void xboard_easy(char **, const char *) { xboard_ponder(false); }
+static void xboard_hard(char **, const char *) { xboard_ponder(true); }
+
+static void xboard_exit(char **, const char *) {
+  adapter_engine_plays(false, false);
+  Xboard.analyse_mode = false;
+  update_state();
+}
+
+static void xboard_force(char **, const char *) {
+  adapter_engine_plays(false, false);
+  update_state();
+}
+
+static void xboard_go(char **, const char *) { xboard_take_side(true); }
+static void xboard_playother(char **, const char *) { xboard_take_side(false); }
+static void xboard_hint_command(char **, const char *) { xboard_hint(); }
+static void xboard_ics(char **, const char *) { Xboard.ics_mode = true; }
+
+static void xboard_level_seconds(char **a, const char *) {
+  Xboard.moves_per_session = atoi(a[0]);
+  Xboard.base_time = atoi(a[1]) * 60.0 + atoi(a[2]);
+  Xboard.increment = atof(a[3]);  // xboard sends fractions ("level 0 1 0.1")
+}
+
+static void xboard_level(char **a, const char *) {
+  Xboard.moves_per_session = atoi(a[0]);
+  Xboard.base_time = atoi(a[1]) * 60.0;
+  Xboard.increment = atof(a[2]);
+}
+
+static void xboard_name(char **a, const char *) { string_assign(&Xboard.opponent_name, a[0]); }
+static void xboard_new_command(char **, const char *) { xboard_new(); }
+static void xboard_post(char **, const char *) { Xboard.post_on = true; }
+static void xboard_nopost(char **, const char *) { Xboard.post_on = false; }
+static void xboard_otim(char **a, const char *) { Xboard.opponent_clock = clock_from_centis(a[0]); }
+static void xboard_time(char **a, const char *) { Xboard.own_clock = clock_from_centis(a[0]); }
+static void xboard_ping(char **a, const char *) { xboard_write("pong %s", a[0]); }
+
+static void xboard_protover(char **a, const char *) {
+  Xboard.protocol_version = atoi(a[0]);
+  xboard_send_features();
+}
+
+static void xboard_quit(char **, const char *) {
+  log_printf("TRAMONT *** \"quit\" from XBoard ***\n");
+  shut_down();
+}
+
+static void xboard_remove(char **, const char *) { xboard_take_back(2); }
+static void xboard_undo(char **, const char *) { xboard_take_back(1); }
+static void xboard_result_command(char **a, const char *) { xboard_result(a[0]); }
+
+static void xboard_sd(char **a, const char *) {
+  Xboard.fixed_depth = true;
+  Xboard.max_depth = atoi(a[0]);
+}
+
+static void xboard_setboard_command(char **a, const char *) { xboard_setboard(a[0]); }
+
+static void xboard_st(char **a, const char *) {
+  Xboard.fixed_time = true;
+  Xboard.move_time = atof(a[0]);  // seconds, fractions allowed
+}
+
+static void xboard_usermove(char **a, const char *) { xboard_move_text(a[0], a[0], true); }
+static void xboard_variant_command(char **a, const char *) { xboard_variant(a[0]); }
+
+static void xboard_dot(char **, const char *) {
+  if (State.mode == MODE_ANALYSE) analyse_status();
+}
+
+static void xboard_move_now(char **, const char *) {
+  if (State.mode != MODE_THINK || !main_uci.searching) return;
+  log_printf("TRAMONT STOP SEARCH\n");
+  // A plain "stop": the answer still counts as the engine's move.
+  engine_write(main_uci.engine, "stop");
+}
+
+// Tried in this order; the first pattern that matches acts.
+static const xboard_command_entry xboard_commands[] = {
+    {"accepted *", xboard_nothing},
+    {"analyze", xboard_analyze},
+    {"bk", xboard_bk},
+    {"black", xboard_black},
+    {"computer", xboard_computer},
+    {"draw", xboard_nothing},
+    {"easy", xboard_easy},
+    {"edit", xboard_refuse},
+    {"exit", xboard_exit},
+    {"force", xboard_force},
+    {"go", xboard_go},
+    {"hard", xboard_hard},
+    {"hint", xboard_hint_command},
+    {"ics *", xboard_ics},
+    {"level * *:* *", xboard_level_seconds},
+    {"level * * *", xboard_level},
+    {"name *", xboard_name},
+    {"new", xboard_new_command},
+    {"nopost", xboard_nopost},
+    {"otim *", xboard_otim},
+    {"pause", xboard_refuse},
+    {"ping *", xboard_ping},
+    {"playother", xboard_playother},
+    {"post", xboard_post},
+    {"protover *", xboard_protover},
+    {"quit", xboard_quit},
+    {"random", xboard_nothing},
+    {"rating * *", xboard_nothing},
+    {"remove", xboard_remove},
+    {"rejected *", xboard_nothing},
+    {"reset", xboard_refuse},
+    {"result * {*}", xboard_result_command},
+    {"result * {* }", xboard_result_command},
+    {"result * { *}", xboard_result_command},
+    {"result * { * }", xboard_result_command},
+    {"resume", xboard_refuse},
+    {"sd *", xboard_sd},
+    {"setboard *", xboard_setboard_command},
+    {"st *", xboard_st},
+    {"time *", xboard_time},
+    {"undo", xboard_undo},
+    {"usermove *", xboard_usermove},
+    {"variant *", xboard_variant_command},
+    {"white", xboard_white},
+    {"xboard", xboard_nothing},
+    {".", xboard_dot},
+    {"?", xboard_move_now},
+};
+
 static void xboard_command(char *line) {
   char copy[IO_LINE_SIZE];
   snprintf(copy, sizeof copy, "%s", line);
-  char **a = match_args;
-  if (pattern_match(line, "accepted *")) {
-  } else if (pattern_match(line, "analyze")) {
-    adapter_engine_plays(false, false);
-    Xboard.analyse_mode = true;
-    xboard_resume_game();
-    update_state();
-  } else if (pattern_match(line, "bk")) {
-    if (option_get_bool("Book")) book_list_moves(&Game.current);
-  } else if (pattern_match(line, "black")) {
-    xboard_colour(BLACK);
-  } else if (pattern_match(line, "computer")) {
-    Xboard.opponent_is_computer = true;
-  } else if (pattern_match(line, "draw")) {
-  } else if (pattern_match(line, "easy")) {
-    Xboard.ponder_on = false;
-    update_state();
-  } else if (pattern_match(line, "edit")) {
-    xboard_unknown(copy);
-  } else if (pattern_match(line, "exit")) {
-    adapter_engine_plays(false, false);
-    Xboard.analyse_mode = false;
-    update_state();
-  } else if (pattern_match(line, "force")) {
-    adapter_engine_plays(false, false);
-    update_state();
-  } else if (pattern_match(line, "go")) {
-    xboard_take_side(true);
-  } else if (pattern_match(line, "hard")) {
-    Xboard.ponder_on = true;
-    update_state();
-  } else if (pattern_match(line, "hint")) {
-    xboard_hint();
-  } else if (pattern_match(line, "ics *")) {
-    Xboard.ics_mode = true;
-  } else if (pattern_match(line, "level * *:* *")) {
-    Xboard.moves_per_session = atoi(a[0]);
-    Xboard.base_time = atoi(a[1]) * 60.0 + atoi(a[2]);
-    Xboard.increment = atof(a[3]);  // xboard sends fractions ("level 0 1 0.1")
-  } else if (pattern_match(line, "level * * *")) {
-    Xboard.moves_per_session = atoi(a[0]);
-    Xboard.base_time = atoi(a[1]) * 60.0;
-    Xboard.increment = atof(a[2]);
-  } else if (pattern_match(line, "name *")) {
-    string_assign(&Xboard.opponent_name, a[0]);
-  } else if (pattern_match(line, "new")) {
-    xboard_new();
-  } else if (pattern_match(line, "nopost")) {
-    Xboard.post_on = false;
-  } else if (pattern_match(line, "otim *")) {
-    Xboard.opponent_clock = clock_from_centis(a[0]);
-  } else if (pattern_match(line, "pause")) {
-    xboard_unknown(copy);
-  } else if (pattern_match(line, "ping *")) {
-    xboard_write("pong %s", a[0]);
-  } else if (pattern_match(line, "playother")) {
-    xboard_take_side(false);
-  } else if (pattern_match(line, "post")) {
-    Xboard.post_on = true;
-  } else if (pattern_match(line, "protover *")) {
-    Xboard.protocol_version = atoi(a[0]);
-    xboard_send_features();
-  } else if (pattern_match(line, "quit")) {
-    log_printf("TRAMONT *** \"quit\" from XBoard ***\n");
-    shut_down();
-  } else if (pattern_match(line, "random")) {
-  } else if (pattern_match(line, "rating * *")) {
-  } else if (pattern_match(line, "remove")) {
-    xboard_take_back(2);
-  } else if (pattern_match(line, "rejected *")) {
-  } else if (pattern_match(line, "reset")) {
-    xboard_unknown(copy);
-  } else if (pattern_match(line, "result * {*}") || pattern_match(line, "result * {* }") ||
-             pattern_match(line, "result * { *}") || pattern_match(line, "result * { * }")) {
-    xboard_result(a[0]);
-  } else if (pattern_match(line, "resume")) {
-    xboard_unknown(copy);
-  } else if (pattern_match(line, "sd *")) {
-    Xboard.fixed_depth = true;
-    Xboard.max_depth = atoi(a[0]);
-  } else if (pattern_match(line, "setboard *")) {
-    xboard_setboard(a[0]);
-  } else if (pattern_match(line, "st *")) {
-    Xboard.fixed_time = true;
-    Xboard.move_time = atof(a[0]);  // seconds, fractions allowed
-  } else if (pattern_match(line, "time *")) {
-    Xboard.own_clock = clock_from_centis(a[0]);
-  } else if (pattern_match(line, "undo")) {
-    xboard_take_back(1);
-  } else if (pattern_match(line, "usermove *")) {
-    xboard_move_text(a[0], a[0], true);
-  } else if (pattern_match(line, "variant *")) {
-    xboard_variant(a[0]);
-  } else if (pattern_match(line, "white")) {
-    xboard_colour(WHITE);
-  } else if (pattern_match(line, "xboard")) {
-  } else if (pattern_match(line, ".")) {
-    if (State.mode == MODE_ANALYSE) analyse_status();
-  } else if (pattern_match(line, "?")) {
-    if (State.mode == MODE_THINK && main_uci.searching) {
-      log_printf("TRAMONT STOP SEARCH\n");
-      // A plain "stop": the answer still counts as the engine's move.
-      engine_write(main_uci.engine, "stop");
+  for (const xboard_command_entry &c : xboard_commands) {
+    if (pattern_match(line, c.pattern)) {
+      c.run(match_args, copy);
+      return;
     }
-  } else {
-    xboard_move_text(copy, copy, false);
   }
+  // Anything else may be a move without "usermove".
+  xboard_move_text(copy, copy, false);
 }
 
 void xboard_step() {
