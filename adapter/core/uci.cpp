@@ -76,8 +76,13 @@ void uci_release(uci_client *client) {
   string_release(&client->id_name);
   string_release(&client->id_author);
   for (int i = 0; i < client->option_count; i++) {
-    string_release(&client->options[i].name);
-    string_release(&client->options[i].value);
+    engine_option *opt = &client->options[i];
+    string_release(&opt->name);
+    string_release(&opt->value);
+    string_release(&opt->default_value);
+    string_release(&opt->pending);
+    for (int v = 0; v < opt->var_count; v++) string_release(&opt->vars[v]);
+    opt->var_count = 0;
   }
   client->option_count = 0;
 }
@@ -119,6 +124,12 @@ bool uci_has_option(const uci_client *client, const char *name) {
   return false;
 }
 
+engine_option *uci_find_option(uci_client *client, const char *name) {
+  for (int i = 0; i < client->option_count; i++)
+    if (string_equal_nocase(client->options[i].name, name)) return &client->options[i];
+  return nullptr;
+}
+
 void uci_set_option(uci_client *client, const char *name, const char *format, ...) {
   char value[WORD_SIZE];
   va_list ap;
@@ -132,6 +143,18 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
     engine_write(client->engine, "setoption name %s value %s", name, value);
     string_assign(&opt->value, value);
   }
+}
+
+void uci_send_option(uci_client *client, engine_option *option, const char *value) {
+  if (option->type == OPTION_BUTTON) {
+    uci_wait_idle(client);
+    engine_write(client->engine, "setoption name %s", option->name);
+    return;
+  }
+  if (string_equal(option->value, value)) return;
+  uci_wait_idle(client);
+  engine_write(client->engine, "setoption name %s value %s", option->name, value);
+  string_assign(&option->value, value);
 }
 
 // What a wait for these events waits for, for the time-out message.
@@ -356,11 +379,29 @@ static int parse_info(uci_client *client, const char *args) {
   return event;
 }
 
+static int option_type_of(const char *word) {
+  static const char *const types[] = {"check", "spin", "combo", "button", "string", nullptr};
+  for (int i = 0; types[i] != nullptr; i++)
+    if (word_is(word, types[i])) return OPTION_CHECK + i;
+  return OPTION_OTHER;
+}
+
+static void option_clear(engine_option *opt) {
+  string_assign(&opt->name, "<empty>");
+  string_assign(&opt->value, "<empty>");
+  string_assign(&opt->default_value, "<empty>");
+  string_release(&opt->pending);
+  for (int v = 0; v < opt->var_count; v++) string_release(&opt->vars[v]);
+  opt->var_count = 0;
+  opt->type = OPTION_OTHER;
+  opt->min = INT_MIN;
+  opt->max = INT_MAX;
+}
+
 static void parse_option_line(uci_client *client, const char *args) {
   if (client->option_count >= UCI_MAX_OPTIONS) return;
   engine_option *opt = &client->options[client->option_count++];
-  string_assign(&opt->name, "<empty>");
-  string_assign(&opt->value, "<empty>");
+  option_clear(opt);
   static const char *const keywords[] = {"default", "max", "min", "name", "type", "var", nullptr};
   char word[WORD_SIZE], arg[WORD_SIZE];
   keyword_parser p;
@@ -371,12 +412,31 @@ static void parse_option_line(uci_client *client, const char *args) {
       uci_unknown(word, "option");
       continue;
     }
-    // "max", "min", "type" and "var" are read and ignored.
     bool has = parser_get_string(&p, arg, sizeof arg);
-    if (has && word_is(word, "name")) string_assign(&opt->name, arg);
-    if (has && word_is(word, "default")) string_assign(&opt->value, arg);
+    if (!has) continue;
+    if (word_is(word, "name")) {
+      string_assign(&opt->name, arg);
+    } else if (word_is(word, "default")) {
+      string_assign(&opt->value, arg);
+      string_assign(&opt->default_value, arg);
+    } else if (word_is(word, "type")) {
+      opt->type = option_type_of(arg);
+    } else if (word_is(word, "min") || word_is(word, "max")) {
+      long long n;
+      // A bound that is no number is left open.
+      if (!parse_int(arg, (long long)INT_MIN, (long long)INT_MAX, &n)) {
+        log_printf("TRAMONT option \"%s\": %s \"%s\" is no number\n", opt->name, word, arg);
+      } else if (word_is(word, "min")) {
+        opt->min = n;
+      } else {
+        opt->max = n;
+      }
+    } else if (opt->var_count < UCI_MAX_VARS) {
+      string_assign(&opt->vars[opt->var_count++], arg);
+    }
   }
   parser_close(&p);
+  if (opt->min > opt->max) opt->max = opt->min;
 }
 
 int uci_read_line(uci_client *client, const char *line) {

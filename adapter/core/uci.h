@@ -24,9 +24,20 @@ enum {
   EVENT_DEPTH = 32, // an "info" line of the current search with a larger "depth"
 };
 
+enum { UCI_MAX_VARS = 64 };
+
+// Option kinds as "type" announces them; OPTION_OTHER for anything else.
+enum { OPTION_OTHER, OPTION_CHECK, OPTION_SPIN, OPTION_COMBO, OPTION_BUTTON, OPTION_STRING };
+
 struct engine_option {
   char *name;
   char *value;  // last announced default or last value sent
+  int type;     // OPTION_*
+  char *default_value;  // as announced ("<empty>" when none)
+  long long min, max;   // a spin's bounds; the int range when not announced
+  int var_count;
+  char *vars[UCI_MAX_VARS];  // a combo's choices; more are ignored
+  char *pending;  // a value waiting for an idle engine (a button: any text)
 };
 
 struct uci_client {
@@ -76,10 +87,15 @@ void uci_stop(uci_client *client);
 void uci_stop_wait(uci_client *client);
 void uci_new_game(uci_client *client);
 bool uci_has_option(const uci_client *client, const char *name);
+// The announced option of that name (case-insensitive), or null.
+engine_option *uci_find_option(uci_client *client, const char *name);
 // Sends "setoption" only for an option the engine announced and only when
 // the value changes.
 void uci_set_option(uci_client *client, const char *name, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
+// Sends one option's value (a button: presses it) to an idle engine; a
+// value it already has is not sent again.
+void uci_send_option(uci_client *client, engine_option *option, const char *value);
 int uci_read_line(uci_client *client, const char *line);
 // Reads and interprets engine lines until one raises an event in mask.
 // An engine silent for EngineTimeout seconds is a fatal error.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/move.h"
@@ -243,4 +244,62 @@ TEST(UciTest, InfoNumbersAreCheckedAndClamped) {
   k.Read("info score mate -80");
   EXPECT_EQ(k.c->score, -1);
   option_set("MateScore", "10000");
+}
+
+TEST(UciTest, OptionTypesDefaultsBoundsAndChoices) {
+  Client k;
+  struct Case {
+    const char *line;
+    const char *name;
+    int type;
+    const char *value;
+    long long min, max;
+    std::vector<std::string> vars;
+  } cases[] = {
+      {"option name Hash type spin default 16 min 1 max 65536", "Hash", OPTION_SPIN, "16", 1, 65536, {}},
+      {"option name Own Book type check default true", "Own Book", OPTION_CHECK, "true", INT_MIN, INT_MAX, {}},
+      {"option name Style type combo default Full var Alpha var Full Power", "Style", OPTION_COMBO, "Full",
+       INT_MIN, INT_MAX, {"Alpha", "Full Power"}},
+      {"option name Clear Hash type button", "Clear Hash", OPTION_BUTTON, "<empty>", INT_MIN, INT_MAX, {}},
+      {"option name Path type string default <empty>", "Path", OPTION_STRING, "<empty>", INT_MIN, INT_MAX, {}},
+      {"option name Odd type colour default red", "Odd", OPTION_OTHER, "red", INT_MIN, INT_MAX, {}},
+      // Bounds that are no numbers stay open; huge ones are clamped; a
+      // minimum above the maximum closes the range on it.
+      {"option name A type spin default 3 min x max 99999999999", "A", OPTION_SPIN, "3", INT_MIN, INT_MAX, {}},
+      {"option name B type spin default 3 min 9 max 2", "B", OPTION_SPIN, "3", 9, 9, {}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(k.Read(c.line), 0);
+    const engine_option *o = &k.c->options[k.c->option_count - 1];
+    EXPECT_STREQ(o->name, c.name);
+    EXPECT_EQ(o->type, c.type);
+    EXPECT_STREQ(o->value, c.value);
+    EXPECT_STREQ(o->default_value, c.value);
+    EXPECT_EQ(o->min, c.min);
+    EXPECT_EQ(o->max, c.max);
+    std::vector<std::string> vars(o->vars, o->vars + o->var_count);
+    EXPECT_EQ(vars, c.vars);
+  }
+  // More choices than are kept: the rest is dropped, nothing overflows.
+  std::string many = "option name Many type combo default v0";
+  for (int i = 0; i < UCI_MAX_VARS + 10; i++) many += " var v" + std::to_string(i);
+  k.Read(many.c_str());
+  EXPECT_EQ(k.c->options[k.c->option_count - 1].var_count, (int)UCI_MAX_VARS);
+  EXPECT_EQ(uci_find_option(k.c.get(), "clear hash"), &k.c->options[3]);
+  EXPECT_EQ(uci_find_option(k.c.get(), "Missing"), nullptr);
+}
+
+TEST(UciTest, SendOptionPressesButtonsEveryTimeAndSendsOnlyChangedValues) {
+  Client k;
+  k.Read("option name Clear Hash type button");
+  k.Read("option name Style type combo default Full var Alpha var Full");
+  engine_option *button = uci_find_option(k.c.get(), "Clear Hash");
+  engine_option *style = uci_find_option(k.c.get(), "style");
+  uci_send_option(k.c.get(), button, "");
+  uci_send_option(k.c.get(), button, "");
+  uci_send_option(k.c.get(), style, "Full");  // already so
+  uci_send_option(k.c.get(), style, "Alpha");
+  EXPECT_EQ(k.Sent(), "setoption name Clear Hash\nsetoption name Clear Hash\nsetoption name Style value Alpha\n");
+  EXPECT_STREQ(style->value, "Alpha");
 }
