@@ -14,6 +14,7 @@
 #include "core/option.h"
 #include "core/uci.h"
 #include "xboard/xboard.h"
+#include "xboard/xboard_option.h"
 
 // Seconds an engine still gets to answer once the GUI has asked to end.
 static const double ADAPTER_QUIT_GRACE = 1.0;
@@ -164,6 +165,7 @@ void engine_input_step() {
     }
   }
   if (event & EVENT_PV) show_thinking();
+  xboard_option_flush();
 }
 
 bool engine_should_think() {
@@ -369,6 +371,7 @@ void start_search() {
   }
   log_printf("TRAMONT START SEARCH\n");
   uci_wait_idle(&main_uci);  // an older search's answer comes before the new position
+  xboard_option_flush();
   main_uci.info_string[0] = '\0';  // what the engine explains from now on is about this search
   adapter_send_options();
   board_copy(&main_uci.board, &Game.current);

@@ -13,6 +13,7 @@
 #include "core/uci.h"
 #include "core/util.h"
 #include "xboard/adapter.h"
+#include "xboard/xboard_option.h"
 
 enum { PATTERN_MAX = 32 };
 
@@ -117,6 +118,7 @@ void xboard_send_features() {
   } else {
     xboard_write("feature variants=\"normal\"");
   }
+  xboard_option_features();
   if (Xboard.engine_ready) xboard_write("feature done=1");
 }
 
@@ -355,6 +357,10 @@ static void xboard_st(char **a, const char *) {
 static void xboard_usermove(char **a, const char *) { xboard_move_text(a[0], a[0], true); }
 static void xboard_variant_command(char **a, const char *) { xboard_variant(a[0]); }
 
+static void xboard_option(char **a, const char *line) { xboard_option_command(a[0], line); }
+static void xboard_memory(char **a, const char *line) { xboard_memory_command(a[0], line); }
+static void xboard_cores(char **a, const char *line) { xboard_cores_command(a[0], line); }
+
 static void xboard_dot(char **, const char *) {
   if (State.mode == MODE_ANALYSE) analyse_status();
 }
@@ -373,6 +379,7 @@ static const xboard_command_entry xboard_commands[] = {
     {"bk", xboard_bk},
     {"black", xboard_black},
     {"computer", xboard_computer},
+    {"cores *", xboard_cores},
     {"draw", xboard_nothing},
     {"easy", xboard_easy},
     {"edit", xboard_refuse},
@@ -384,9 +391,11 @@ static const xboard_command_entry xboard_commands[] = {
     {"ics *", xboard_ics},
     {"level * *:* *", xboard_level_seconds},
     {"level * * *", xboard_level},
+    {"memory *", xboard_memory},
     {"name *", xboard_name},
     {"new", xboard_new_command},
     {"nopost", xboard_nopost},
+    {"option *", xboard_option},
     {"otim *", xboard_otim},
     {"pause", xboard_refuse},
     {"ping *", xboard_ping},

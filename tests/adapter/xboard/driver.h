@@ -32,7 +32,9 @@ inline std::vector<std::string> LinesWith(const std::string &text, const std::st
 }
 
 // The scripted engine. Replies are lines; "|" separates the lines of one
-// reply. "go ... ponder" and "go infinite" wait for "ponderhit" or "stop".
+// reply. "go ... ponder" and "go infinite" wait for "ponderhit" or "stop";
+// so does a "go" whose reply is "hold" (it answers with the next reply),
+// and a reply "sleep N|..." answers after N seconds.
 struct FakeEngine {
   static constexpr const char *kUci =
       "id name Fake Engine 1.0\n"
@@ -48,6 +50,10 @@ struct FakeEngine {
               "reply() {\n"
               "  n=$((n+1))\n"
               "  r=$(sed -n \"${n}p\" replies.txt)\n"
+              "  case \"$r\" in\n"
+              "    hold) pending=1; return;;\n"
+              "    sleep\\ *) s=${r%%|*}; $s; r=${r#*|};;\n"
+              "  esac\n"
               "  [ -n \"$r\" ] && printf '%s\\n' \"$r\" | tr '|' '\\n'\n"
               "}\n"
               "while IFS= read -r line; do\n"
@@ -161,14 +167,16 @@ class Tramont {
   std::unique_ptr<Proc> proc_;
 };
 
-// A tramont on the fake engine, in one directory.
+// A tramont on the fake engine, in one directory; uci is what the engine
+// announces before "uciok".
 inline std::unique_ptr<Tramont> FakeTramont(const std::vector<std::string> &replies,
                                             const std::vector<std::string> &ini = {},
                                             const std::vector<std::string> &engine = {},
                                             bool slow_ready = false,
-                                            const std::function<void(const TempDir &)> &prepare = nullptr) {
+                                            const std::function<void(const TempDir &)> &prepare = nullptr,
+                                            const std::string &uci = FakeEngine::kUci) {
   return std::unique_ptr<Tramont>(new Tramont("", "/bin/sh fake.sh", ini, engine, [&](const TempDir &d) {
-    FakeEngine::Write(d, replies, FakeEngine::kUci, slow_ready);
+    FakeEngine::Write(d, replies, uci, slow_ready);
     if (prepare) prepare(d);
   }));
 }

@@ -31,6 +31,7 @@ TEST(ProtocolTest, FeaturesInOrderAndDoneOnlyWhenTheEngineIsReady) {
       "feature pause=0",    "feature ping=1",    "feature playother=1", "feature reuse=1",
       "feature san=0",      "feature setboard=1", "feature sigint=0",   "feature sigterm=0",
       "feature time=1",     "feature usermove=1", "feature variants=\"normal,fischerandom\"",
+      "feature option=\"Skill Level -spin 20 0 20\"",  // Ponder and UCI_Chess960 are tramont's own
       "pong 1",             "feature done=1"};
   std::vector<std::string> got;
   for (auto &l : seen)
