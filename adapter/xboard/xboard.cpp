@@ -1,5 +1,6 @@
 #include "xboard/xboard.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "chess/notation.h"
 #include "core/io.h"
 #include "core/option.h"
+#include "core/parse.h"
 #include "core/uci.h"
 #include "core/util.h"
 #include "xboard/adapter.h"
@@ -208,9 +210,31 @@ static void xboard_hint() {
     xboard_write("Hint: %s", san);
 }
 
-static double clock_from_centis(const char *text) {
-  double t = atoi(text) * 0.01;
-  return t < 0 ? 0 : t;
+// The longest time the engine is told, in seconds: in milliseconds it
+// still fits the 32-bit numbers engines read.
+static const double XBOARD_MAX_SECONDS = 2147483;
+enum { XBOARD_MAX_MOVES = 10000, XBOARD_MAX_DEPTH = 127, XBOARD_MAX_PROTOCOL = 1000 };
+
+static void xboard_bad_number(const char *line) { xboard_write("Error (bad number): %s", line); }
+
+// A GUI number clamped to [low, high]; false, after telling the GUI, when
+// the text is no number (junk, "nan", "inf").
+static bool xboard_real(const char *text, double low, double high, double *out, const char *line) {
+  if (parse_double(text, low, high, out)) return true;
+  xboard_bad_number(line);
+  return false;
+}
+
+static bool xboard_int(const char *text, int low, int high, int *out, const char *line) {
+  if (parse_int(text, low, high, out)) return true;
+  xboard_bad_number(line);
+  return false;
+}
+
+// "time"/"otim" in centiseconds; a negative clock is an empty one.
+static void clock_from_centis(const char *text, double *clock, const char *line) {
+  double centis;
+  if (xboard_real(text, 0, XBOARD_MAX_SECONDS * 100, &centis, line)) *clock = centis * 0.01;
 }
 
 // The engine plays the side to move (or the other one), from now on.
@@ -308,28 +332,45 @@ static void xboard_playother(char **, const char *) { xboard_take_side(false); }
 static void xboard_hint_command(char **, const char *) { xboard_hint(); }
 static void xboard_ics(char **, const char *) { Xboard.ics_mode = true; }
 
-static void xboard_level_seconds(char **a, const char *) {
-  Xboard.moves_per_session = atoi(a[0]);
-  Xboard.base_time = atoi(a[1]) * 60.0 + atoi(a[2]);
-  Xboard.increment = atof(a[3]);  // xboard sends fractions ("level 0 1 0.1")
+// "level MPS BASE INC" with BASE in minutes or minutes:seconds; nothing
+// changes unless every number can be read.
+static void xboard_set_level(const char *moves, const char *minutes, const char *seconds, const char *inc,
+                             const char *line) {
+  int session;
+  double min, sec = 0, increment;
+  if (!xboard_int(moves, 0, XBOARD_MAX_MOVES, &session, line) ||
+      !xboard_real(minutes, 0, XBOARD_MAX_SECONDS / 60, &min, line) ||
+      (seconds != nullptr && !xboard_real(seconds, 0, XBOARD_MAX_SECONDS, &sec, line)) ||
+      !xboard_real(inc, 0, XBOARD_MAX_SECONDS, &increment, line))  // xboard sends fractions ("0.1")
+    return;
+  double base = min * 60 + sec;
+  Xboard.moves_per_session = session;
+  Xboard.base_time = base > XBOARD_MAX_SECONDS ? XBOARD_MAX_SECONDS : base;
+  Xboard.increment = increment;
 }
 
-static void xboard_level(char **a, const char *) {
-  Xboard.moves_per_session = atoi(a[0]);
-  Xboard.base_time = atoi(a[1]) * 60.0;
-  Xboard.increment = atof(a[2]);
-}
+static void xboard_level_seconds(char **a, const char *line) { xboard_set_level(a[0], a[1], a[2], a[3], line); }
+static void xboard_level(char **a, const char *line) { xboard_set_level(a[0], a[1], nullptr, a[2], line); }
 
 static void xboard_name(char **a, const char *) { string_assign(&Xboard.opponent_name, a[0]); }
 static void xboard_new_command(char **, const char *) { xboard_new(); }
 static void xboard_post(char **, const char *) { Xboard.post_on = true; }
 static void xboard_nopost(char **, const char *) { Xboard.post_on = false; }
-static void xboard_otim(char **a, const char *) { Xboard.opponent_clock = clock_from_centis(a[0]); }
-static void xboard_time(char **a, const char *) { Xboard.own_clock = clock_from_centis(a[0]); }
-static void xboard_ping(char **a, const char *) { xboard_write("pong %s", a[0]); }
+static void xboard_otim(char **a, const char *line) { clock_from_centis(a[0], &Xboard.opponent_clock, line); }
+static void xboard_time(char **a, const char *line) { clock_from_centis(a[0], &Xboard.own_clock, line); }
 
-static void xboard_protover(char **a, const char *) {
-  Xboard.protocol_version = atoi(a[0]);
+// The GUI matches the answer with its own text, so it goes back as it came.
+static void xboard_ping(char **a, const char *line) {
+  long long n;
+  if (!parse_int(a[0], LLONG_MIN, LLONG_MAX, &n)) {
+    xboard_bad_number(line);
+    return;
+  }
+  xboard_write("pong %s", a[0]);
+}
+
+static void xboard_protover(char **a, const char *line) {
+  if (!xboard_int(a[0], 1, XBOARD_MAX_PROTOCOL, &Xboard.protocol_version, line)) return;
   xboard_send_features();
 }
 
@@ -342,16 +383,17 @@ static void xboard_remove(char **, const char *) { xboard_take_back(2); }
 static void xboard_undo(char **, const char *) { xboard_take_back(1); }
 static void xboard_result_command(char **a, const char *) { xboard_result(a[0]); }
 
-static void xboard_sd(char **a, const char *) {
+static void xboard_sd(char **a, const char *line) {
+  if (!xboard_int(a[0], 1, XBOARD_MAX_DEPTH, &Xboard.max_depth, line)) return;
   Xboard.fixed_depth = true;
-  Xboard.max_depth = atoi(a[0]);
 }
 
 static void xboard_setboard_command(char **a, const char *) { xboard_setboard(a[0]); }
 
-static void xboard_st(char **a, const char *) {
+static void xboard_st(char **a, const char *line) {
+  // Seconds, fractions allowed; below the smallest "movetime" it becomes 1 ms.
+  if (!xboard_real(a[0], 0, XBOARD_MAX_SECONDS, &Xboard.move_time, line)) return;
   Xboard.fixed_time = true;
-  Xboard.move_time = atof(a[0]);  // seconds, fractions allowed
 }
 
 static void xboard_usermove(char **a, const char *) { xboard_move_text(a[0], a[0], true); }

@@ -1,6 +1,6 @@
 // The XBoard side against the scripted engine: features, clocks and the
-// "go" they become, pondering, analysis, resignation and the mends for bad
-// input.
+// "go" they become, pondering, analysis, "?", resignation, the numbers the
+// GUI sends and the mends for bad input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -345,4 +345,55 @@ TEST(ProtocolTest, Chess960OnlyForAnEngineThatReadsIt) {
     EXPECT_EQ(t.Seen().find("UCI_Chess960"), std::string::npos) << t.Seen();
     t.Quit();
   }
+}
+
+TEST(ProtocolTest, GuiNumbersAreCheckedAndClamped) {
+  struct Case {
+    std::vector<std::string> commands;
+    std::string go;     // the engine's "go"
+    std::string reply;  // what the GUI hears before the move, if anything
+  } cases[] = {
+      {{"time 99999999999", "otim 500"}, "go wtime 2147483000 btime 5000", ""},
+      {{"time -5", "otim 1e300"}, "go wtime 0 btime 2147483000", ""},
+      {{"time abc"}, "go wtime 300000 btime 300000", "Error (bad number): time abc"},
+      {{"otim 12x"}, "go wtime 300000 btime 300000", "Error (bad number): otim 12x"},
+      {{"level -5 5 0"}, "go wtime 300000 btime 300000", ""},
+      {{"level 40 5 1e300"}, "go wtime 300000 btime 300000 winc 2147483000 binc 2147483000 movestogo 40", ""},
+      {{"level 40 5 nan"}, "go wtime 300000 btime 300000", "Error (bad number): level 40 5 nan"},
+      {{"level 40 5 inf"}, "go wtime 300000 btime 300000", "Error (bad number): level 40 5 inf"},
+      {{"level 40 5:xx 2"}, "go wtime 300000 btime 300000", "Error (bad number): level 40 5:xx 2"},
+      {{"level 99999999999 5 0"}, "go wtime 300000 btime 300000 movestogo 10000", ""},
+      {{"sd -3"}, "go wtime 300000 btime 300000 depth 1", ""},
+      {{"sd 99999"}, "go wtime 300000 btime 300000 depth 127", ""},
+      {{"sd deep"}, "go wtime 300000 btime 300000", "Error (bad number): sd deep"},
+      {{"st 1e300"}, "go movetime 2147483000", ""},
+      {{"st nan"}, "go wtime 300000 btime 300000", "Error (bad number): st nan"},
+      {{"st -inf"}, "go wtime 300000 btime 300000", "Error (bad number): st -inf"},
+      {{"ping x1"}, "go wtime 300000 btime 300000", "Error (bad number): ping x1"},
+      {{"protover two"}, "go wtime 300000 btime 300000", "Error (bad number): protover two"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.commands.back());
+    auto t = FakeTramont({"bestmove e2e4"});
+    t->Handshake();
+    t->Send("new");
+    for (auto &cmd : c.commands) t->Send(cmd);
+    auto heard = t->Sync();
+    EXPECT_EQ(heard, c.reply.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reply});
+    t->Send("go");
+    EXPECT_EQ(t->Expect("move "), "move e2e4");
+    t->Sync();
+    EXPECT_EQ(LinesWith(t->Seen(), "go"), std::vector<std::string>{c.go});
+    t->Quit();
+  }
+  // A FEN's move counters beyond any game are cut to what a game can reach.
+  auto t = FakeTramont({"bestmove e1d1"});
+  t->Handshake();
+  t->Send("setboard 4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 99999999999");
+  t->Send("go");
+  EXPECT_EQ(t->Expect("move "), "move e1d1");
+  auto pos = LinesWith(t->Seen(), "position");
+  ASSERT_EQ(pos.size(), 1u);
+  EXPECT_EQ(pos[0].find("99999"), std::string::npos) << pos[0];
+  t->Quit();
 }
