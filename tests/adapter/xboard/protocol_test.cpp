@@ -347,6 +347,36 @@ TEST(ProtocolTest, Chess960OnlyForAnEngineThatReadsIt) {
   }
 }
 
+TEST(ProtocolTest, MoveNowMakesTheEngineAnswerAtOnce) {
+  // The scripted engine holds its search until "stop".
+  {
+    auto t = FakeTramont({"hold", "bestmove e2e4"});
+    t->Handshake();
+    t->Send("new");
+    t->Send("st 30");
+    t->Send("go");
+    t->WaitSeen("go movetime 30000");
+    t->Send("?");
+    EXPECT_EQ(t->Expect("move ", 5000), "move e2e4");
+    t->Quit();
+  }
+  // orvane on a thirty-second search.
+  {
+    Tramont t("", ORVANE_EXE);
+    t.Handshake();
+    t.Send("new");
+    t.Send("st 30");
+    t.Send("go");
+    ASSERT_TRUE(t.WaitLog("> ENGINE go movetime 30000"));
+    usleep(300000);
+    long long asked = Proc::NowMs();
+    t.Send("?");
+    EXPECT_EQ(t.Expect("move ", 5000).rfind("move ", 0), 0u);
+    EXPECT_LT(Proc::NowMs() - asked, 2000);
+    t.Quit();
+  }
+}
+
 TEST(ProtocolTest, GuiNumbersAreCheckedAndClamped) {
   struct Case {
     std::vector<std::string> commands;
