@@ -26,7 +26,8 @@ static option_entry option_table[] = {
     {nullptr, nullptr},
 };
 
-enum { OPTION_TEXT, OPTION_BOOL, OPTION_INT, OPTION_REAL };
+// OPTION_AUTO: a boolean that may also be "auto" (decided at run time).
+enum { OPTION_TEXT, OPTION_BOOL, OPTION_AUTO, OPTION_INT, OPTION_REAL };
 
 // Default, kind and the range a number may take, in table order. The
 // ranges are what the readers of each option can use without overflow.
@@ -45,7 +46,7 @@ static const struct {
     {"false", OPTION_BOOL, 0, 0},        {"false", OPTION_BOOL, 0, 0},
     {"false", OPTION_BOOL, 0, 0},        {"tellall", OPTION_TEXT, 0, 0},
     {"5", OPTION_REAL, 0, 1e6},          {"true", OPTION_BOOL, 0, 0},
-    {"2", OPTION_INT, 1, 100},           {"false", OPTION_BOOL, 0, 0},
+    {"2", OPTION_INT, 1, 100},           {"auto", OPTION_AUTO, 0, 0},
     {"false", OPTION_BOOL, 0, 0},        {"false", OPTION_BOOL, 0, 0},
     {"10", OPTION_REAL, 0.001, 1e6},
 };
@@ -127,6 +128,9 @@ bool option_check(const char *name, const char *value, const char **expected) {
     case OPTION_BOOL:
       *expected = "true, false, yes, no, 1 or 0";
       return bool_word(value);
+    case OPTION_AUTO:
+      *expected = "true, false, yes, no, 1, 0 or auto";
+      return bool_word(value) || string_equal_nocase(value, "auto");
     case OPTION_INT: {
       long long n;
       *expected = "a whole number";

@@ -175,8 +175,15 @@ bool engine_should_think() {
   return plays && !Xboard.hold_start && !Xboard.game_ended;
 }
 
+// CanPonder: "true" ponders even with an engine that announces no Ponder
+// option, "false" never ponders, anything else (the default "auto")
+// follows the engine's Ponder option.
 bool ponder_allowed() {
-  return Xboard.ponder_on && (option_get_bool("CanPonder") || uci_has_option(&main_uci, "Ponder"));
+  if (!Xboard.ponder_on) return false;
+  const char *can = option_get("CanPonder");
+  if (option_get_bool("CanPonder")) return true;
+  if (string_equal_nocase(can, "false") || string_equal_nocase(can, "no") || string_equal(can, "0")) return false;
+  return uci_has_option(&main_uci, "Ponder");
 }
 
 void halt_search() {

@@ -18,7 +18,7 @@ TEST(Option, DefaultsAndCaseInsensitiveLookup) {
       {"BookFile", "book.bin"},      {"BookRandom", "true"},    {"BookLearn", "false"},
       {"KibitzMove", "false"},       {"KibitzPV", "false"},     {"KibitzCommand", "tellall"},
       {"KibitzDelay", "5"},          {"ShowPonder", "true"},    {"UCIVersion", "2"},
-      {"CanPonder", "false"},        {"SyncStop", "false"},     {"PromoteWorkAround", "false"},
+      {"CanPonder", "auto"},         {"SyncStop", "false"},     {"PromoteWorkAround", "false"},
       {"EngineTimeout", "10"},
   };
   for (const auto &d : defaults) EXPECT_STREQ(option_get(d.name), d.value) << d.name;
@@ -70,6 +70,9 @@ TEST(Option, TypedReaders) {
   EXPECT_FALSE(option_check("Log", "on", &expected));
   EXPECT_FALSE(option_check("ResignMoves", "3x", &expected));
   EXPECT_TRUE(option_check("EngineCommand", "anything at all", &expected));
+  EXPECT_TRUE(option_check("CanPonder", "auto", &expected));  // follow the engine
+  EXPECT_TRUE(option_check("CanPonder", "no", &expected));
+  EXPECT_FALSE(option_check("CanPonder", "sometimes", &expected));
   EXPECT_STREQ(option_nearest("EngineComand"), "EngineCommand");
   EXPECT_STREQ(option_nearest("booklern"), "BookLearn");
   EXPECT_EQ(option_nearest("Completely different"), nullptr);

@@ -427,3 +427,36 @@ TEST(ProtocolTest, GuiNumbersAreCheckedAndClamped) {
   EXPECT_EQ(pos[0].find("99999"), std::string::npos) << pos[0];
   t->Quit();
 }
+
+TEST(ProtocolTest, PonderingFollowsHardAndEasyUnlessTheIniSwitchesItOff) {
+  const std::string no_ponder = "id name Plain\n";
+  struct Case {
+    std::string ini;
+    bool announces;  // the engine has a Ponder option
+    bool ponders;
+  } cases[] = {{"", true, true},
+               {"CanPonder = true", true, true},
+               {"CanPonder = false", true, false},
+               {"", false, false},
+               {"CanPonder = true", false, true}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.ini + (c.announces ? " with Ponder" : " without Ponder"));
+    std::vector<std::string> ini;
+    if (!c.ini.empty()) ini.push_back(c.ini);
+    auto t = FakeTramont({"info depth 2 score cp 1 time 5 nodes 9 pv e7e5 g1f3|bestmove e7e5 ponder g1f3"}, ini,
+                         {}, false, nullptr, c.announces ? FakeEngine::kUci : no_ponder);
+    t->Handshake();
+    t->Send("new");
+    t->Send("hard");
+    t->Send("usermove e2e4");
+    EXPECT_EQ(t->Expect("move "), "move e7e5");
+    t->Sync();
+    if (c.ponders) {
+      EXPECT_TRUE(t->WaitSeen(" ponder\n"));
+    } else {
+      usleep(200000);
+      EXPECT_EQ(CountOf(t->Seen(), "ponder\n"), 0) << t->Seen();
+    }
+    t->Quit();
+  }
+}
