@@ -146,6 +146,10 @@ std::string handle(const char *line) {
   if (strcmp(line, "uci") == 0)
     return "id name Fake 1\nid author fuzz\n"
            "option name Hash type spin default 16 min 1 max 1024\n"
+           "option name Threads type spin default 1 min 1 max 4\n"
+           "option name Style type combo default Full var Alpha var Full\n"
+           "option name Clear Hash type button\n"
+           "option name Book File type string default <empty>\n"
            "option name Ponder type check default false\n"
            "option name UCI_Chess960 type check default false\n"
            "option name UCI_AnalyseMode type check default false\n"
