@@ -146,7 +146,7 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
 }
 
 void uci_send_option(uci_client *client, engine_option *option, const char *value) {
-  if (option->type == OPTION_BUTTON) {
+  if (option->type == UCI_OPTION_BUTTON) {
     uci_wait_idle(client);
     engine_write(client->engine, "setoption name %s", option->name);
     return;
@@ -382,8 +382,8 @@ static int parse_info(uci_client *client, const char *args) {
 static int option_type_of(const char *word) {
   static const char *const types[] = {"check", "spin", "combo", "button", "string", nullptr};
   for (int i = 0; types[i] != nullptr; i++)
-    if (word_is(word, types[i])) return OPTION_CHECK + i;
-  return OPTION_OTHER;
+    if (word_is(word, types[i])) return UCI_OPTION_CHECK + i;
+  return UCI_OPTION_OTHER;
 }
 
 static void option_clear(engine_option *opt) {
@@ -393,7 +393,7 @@ static void option_clear(engine_option *opt) {
   string_release(&opt->pending);
   for (int v = 0; v < opt->var_count; v++) string_release(&opt->vars[v]);
   opt->var_count = 0;
-  opt->type = OPTION_OTHER;
+  opt->type = UCI_OPTION_OTHER;
   opt->min = INT_MIN;
   opt->max = INT_MAX;
 }

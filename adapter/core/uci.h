@@ -26,8 +26,8 @@ enum {
 
 enum { UCI_MAX_VARS = 64 };
 
-// Option kinds as "type" announces them; OPTION_OTHER for anything else.
-enum { OPTION_OTHER, OPTION_CHECK, OPTION_SPIN, OPTION_COMBO, OPTION_BUTTON, OPTION_STRING };
+// Option kinds as "type" announces them; UCI_OPTION_OTHER for anything else.
+enum { UCI_OPTION_OTHER, UCI_OPTION_CHECK, UCI_OPTION_SPIN, UCI_OPTION_COMBO, UCI_OPTION_BUTTON, UCI_OPTION_STRING };
 
 struct engine_option {
   char *name;

@@ -47,9 +47,9 @@ static bool xboard_option_feature(const engine_option *opt, char *line, int size
   char number[32];
   if (!xboard_append(line, size, &used, "feature option=\"%s", opt->name)) return false;
   switch (opt->type) {
-    case OPTION_CHECK:
+    case UCI_OPTION_CHECK:
       return xboard_append(line, size, &used, " -check %s\"", string_equal_nocase(opt->value, "true") ? "1" : "0");
-    case OPTION_SPIN: {
+    case UCI_OPTION_SPIN: {
       long long v = opt->min;
       parse_int(opt->value, opt->min, opt->max, &v);
       snprintf(number, sizeof number, "%lld", v);
@@ -57,7 +57,7 @@ static bool xboard_option_feature(const engine_option *opt, char *line, int size
       snprintf(number, sizeof number, "%lld %lld", opt->min, opt->max);
       return xboard_append(line, size, &used, " %s\"", number);
     }
-    case OPTION_COMBO:
+    case UCI_OPTION_COMBO:
       if (!xboard_append(line, size, &used, "%s", " -combo")) return false;
       for (int v = 0; v < opt->var_count; v++) {
         if (v > 0 && !xboard_append(line, size, &used, "%s", " ///")) return false;
@@ -67,9 +67,9 @@ static bool xboard_option_feature(const engine_option *opt, char *line, int size
           return false;
       }
       return xboard_append(line, size, &used, "%s", "\"");
-    case OPTION_BUTTON:
+    case UCI_OPTION_BUTTON:
       return xboard_append(line, size, &used, "%s", " -button\"");
-    case OPTION_STRING:
+    case UCI_OPTION_STRING:
       return xboard_append(line, size, &used, " -string %s\"", xboard_text_value(opt->value));
   }
   return false;
@@ -117,7 +117,7 @@ void xboard_option_flush() {
 // The GUI's value in the engine's terms, or false when it makes no sense.
 static bool xboard_option_value(const engine_option *opt, const char *text, char *value, int size) {
   switch (opt->type) {
-    case OPTION_CHECK:
+    case UCI_OPTION_CHECK:
       if (string_equal(text, "1") || string_equal_nocase(text, "true")) {
         snprintf(value, size, "true");
       } else if (string_equal(text, "0") || string_equal_nocase(text, "false")) {
@@ -126,13 +126,13 @@ static bool xboard_option_value(const engine_option *opt, const char *text, char
         return false;
       }
       return true;
-    case OPTION_SPIN: {
+    case UCI_OPTION_SPIN: {
       long long n;
       if (!parse_int(text, opt->min, opt->max, &n)) return false;
       snprintf(value, size, "%lld", n);
       return true;
     }
-    case OPTION_COMBO:
+    case UCI_OPTION_COMBO:
       for (int v = 0; v < opt->var_count; v++) {
         if (string_equal_nocase(opt->vars[v], text)) {
           snprintf(value, size, "%s", opt->vars[v]);  // the engine's own spelling
@@ -160,7 +160,7 @@ void xboard_option_command(const char *text, const char *line) {
     xboard_write("Error (unknown option): %s", line);
     return;
   }
-  if (equal == nullptr && opt->type != OPTION_BUTTON) {
+  if (equal == nullptr && opt->type != UCI_OPTION_BUTTON) {
     xboard_write("Error (missing value): %s", line);
     return;
   }

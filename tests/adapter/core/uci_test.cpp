@@ -256,17 +256,17 @@ TEST(UciTest, OptionTypesDefaultsBoundsAndChoices) {
     long long min, max;
     std::vector<std::string> vars;
   } cases[] = {
-      {"option name Hash type spin default 16 min 1 max 65536", "Hash", OPTION_SPIN, "16", 1, 65536, {}},
-      {"option name Own Book type check default true", "Own Book", OPTION_CHECK, "true", INT_MIN, INT_MAX, {}},
-      {"option name Style type combo default Full var Alpha var Full Power", "Style", OPTION_COMBO, "Full",
+      {"option name Hash type spin default 16 min 1 max 65536", "Hash", UCI_OPTION_SPIN, "16", 1, 65536, {}},
+      {"option name Own Book type check default true", "Own Book", UCI_OPTION_CHECK, "true", INT_MIN, INT_MAX, {}},
+      {"option name Style type combo default Full var Alpha var Full Power", "Style", UCI_OPTION_COMBO, "Full",
        INT_MIN, INT_MAX, {"Alpha", "Full Power"}},
-      {"option name Clear Hash type button", "Clear Hash", OPTION_BUTTON, "<empty>", INT_MIN, INT_MAX, {}},
-      {"option name Path type string default <empty>", "Path", OPTION_STRING, "<empty>", INT_MIN, INT_MAX, {}},
-      {"option name Odd type colour default red", "Odd", OPTION_OTHER, "red", INT_MIN, INT_MAX, {}},
+      {"option name Clear Hash type button", "Clear Hash", UCI_OPTION_BUTTON, "<empty>", INT_MIN, INT_MAX, {}},
+      {"option name Path type string default <empty>", "Path", UCI_OPTION_STRING, "<empty>", INT_MIN, INT_MAX, {}},
+      {"option name Odd type colour default red", "Odd", UCI_OPTION_OTHER, "red", INT_MIN, INT_MAX, {}},
       // Bounds that are no numbers stay open; huge ones are clamped; a
       // minimum above the maximum closes the range on it.
-      {"option name A type spin default 3 min x max 99999999999", "A", OPTION_SPIN, "3", INT_MIN, INT_MAX, {}},
-      {"option name B type spin default 3 min 9 max 2", "B", OPTION_SPIN, "3", 9, 9, {}},
+      {"option name A type spin default 3 min x max 99999999999", "A", UCI_OPTION_SPIN, "3", INT_MIN, INT_MAX, {}},
+      {"option name B type spin default 3 min 9 max 2", "B", UCI_OPTION_SPIN, "3", 9, 9, {}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.line);
