@@ -145,7 +145,16 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
   }
 }
 
+bool uci_option_fits(const char *name, const char *value) {
+  return strlen(name) + strlen(value) + 32 <= IO_BUFFER_SIZE;
+}
+
 void uci_send_option(uci_client *client, engine_option *option, const char *value) {
+  if (!uci_option_fits(option->name, value)) {
+    log_printf("TRAMONT a value of %zu characters for option \"%s\" is too long to send\n", strlen(value),
+               option->name);
+    return;
+  }
   if (option->type == UCI_OPTION_BUTTON) {
     uci_wait_idle(client);
     engine_write(client->engine, "setoption name %s", option->name);

@@ -32,7 +32,7 @@ enum { UCI_OPTION_OTHER, UCI_OPTION_CHECK, UCI_OPTION_SPIN, UCI_OPTION_COMBO, UC
 struct engine_option {
   char *name;
   char *value;  // last announced default or last value sent
-  int type;     // OPTION_*
+  int type;     // UCI_OPTION_*
   char *default_value;  // as announced ("<empty>" when none)
   long long min, max;   // a spin's bounds; the int range when not announced
   int var_count;
@@ -96,6 +96,8 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
 // Sends one option's value (a button: presses it) to an idle engine; a
 // value it already has is not sent again.
 void uci_send_option(uci_client *client, engine_option *option, const char *value);
+// Whether "setoption" with this name and value fits the engine's line.
+bool uci_option_fits(const char *name, const char *value);
 int uci_read_line(uci_client *client, const char *line);
 // Reads and interprets engine lines until one raises an event in mask.
 // An engine silent for EngineTimeout seconds is a fatal error.

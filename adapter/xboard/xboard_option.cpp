@@ -169,6 +169,10 @@ void xboard_option_command(const char *text, const char *line) {
     xboard_write("Error (bad value): %s", line);
     return;
   }
+  if (!uci_option_fits(opt->name, value)) {
+    xboard_write("Error (value too long): option %s", opt->name);
+    return;
+  }
   xboard_option_request(opt, value);
 }
 
