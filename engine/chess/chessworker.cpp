@@ -168,10 +168,7 @@ void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
 
 void ChessWorker::PingEcho(Communicator::Message* m) {
   if (!m->data || m->length < 8) return;
-  long long n = 0;
-  std::memcpy(&n, m->data, sizeof n);
-  n += Orvane::GetAllNodes();
-  std::memcpy(m->data, &n, sizeof n);
+  Communicator::PutCount(m->data, Communicator::GetCount(m->data) + Orvane::GetAllNodes());
 }
 
 void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
@@ -393,6 +390,14 @@ void ChessWorker::Report(Communicator* comm, ChessJob* job) {
 void ChessWorker::Idle(Communicator* comm) {
   const int n = comm->GetN();
   const int id = comm->GetID();
+  // Each participant draws its own sequence of peers to ask: seeded from
+  // its number and the time, or all would ask the same ones in turn.
+  static bool seeded = false;
+  if (!seeded) {
+    std::srand(static_cast<unsigned>(time(nullptr)) ^ static_cast<unsigned>(NowUs()) ^
+               (static_cast<unsigned>(id) * 2654435761u));
+    seeded = true;
+  }
   if (n - 1 > 0 && !request_on_tour && !noRoot) {
     if (waitcnt < waitim) {
       ++waitcnt;

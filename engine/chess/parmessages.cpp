@@ -69,7 +69,7 @@ int EncodeWork(const WorkPackage& w, char* buf) {
   o.At(28, uint32_t(w.moveIndex), 4);
   o.At(32, uint32_t(w.giverPath), 4);
   o.At(36, uint8_t(w.nodeType), 1);
-  const int words[10] = {w.extMover,  w.extOpponent, w.horizon,   w.searchId,
+  const int words[8] = {w.extMover,  w.extOpponent, w.horizon,   w.searchId,
                          w.nodeFlags, w.parentFlags, w.extActive, w.extAmount};
   for (int i = 0; i < 8; ++i) o.At(40 + 4 * i, uint32_t(words[i]), 4);
   o.Move(72, w.extMove);

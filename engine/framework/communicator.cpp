@@ -1,16 +1,64 @@
 #include "communicator.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 const int kClassSize[Communicator::SIZE_CLASSES] = {20, 100, 500, 1000, 2000, 20000};
+
+// The header is written in one byte order whatever the host's, as the
+// payloads are.
+void PutWord(char* at, int v) {
+  const unsigned u = static_cast<unsigned>(v);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
+
+int GetWord(const char* at) {
+  unsigned u = 0;
+  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(at[i]);
+  return static_cast<int>(u);
+}
+
+// 1 when process pid of this host has ended (a zombie has too). Only calls
+// a signal handler may make, so that one can ask as well.
+bool ProcessGone(int pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  char path[32] = "/proc/";
+  int at = 6;
+  char digits[12];
+  int n = 0;
+  for (unsigned u = static_cast<unsigned>(pid); n == 0 || u; u /= 10) digits[n++] = char('0' + u % 10);
+  while (n) path[at++] = digits[--n];
+  const char tail[] = "/stat";
+  for (int i = 0; tail[i]; ++i) path[at++] = tail[i];
+  path[at] = 0;
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return false;
+  char stat[256];
+  ssize_t got = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (got <= 0) return false;
+  stat[got] = 0;
+  const char* close_paren = nullptr;
+  for (const char* c = stat; *c; ++c)
+    if (*c == ')') close_paren = c;
+  return close_paren && close_paren[1] == ' ' && (close_paren[2] == 'Z' || close_paren[2] == 'X');
+}
+}  // namespace
 
 Communicator::Communicator(int* argc, char*** argv, int memory_size, int recv_size,
                            int send_size) {
   MPI_Init(argc, argv);
+  // Failures come back to the caller, which can tell who was lost, instead
+  // of ending the process on the spot.
+  MPI_Comm_set_errhandler(MSG_COMM, MSG_ERRORS_RETURN);
   // Message memory for buffered sends, 64-byte aligned.
   size_t rounded = (size_t(memory_size > 0 ? memory_size : 0) + 63) / 64 * 64;
   void* mem = nullptr;
@@ -19,7 +67,8 @@ Communicator::Communicator(int* argc, char*** argv, int memory_size, int recv_si
   memory_size_ = memory_ ? memory_size : 0;
   for (int i = 0; i < POOL_HEADS; ++i) pool_[i] = nullptr;
   memset(&status_, 0, sizeof status_);
-  memset(&request_, 0, sizeof request_);
+  memset(&send_request_, 0, sizeof send_request_);
+  memset(&recv_request_, 0, sizeof recv_request_);
 
   recv_size_ = recv_size > HEADER_SIZE ? recv_size : HEADER_SIZE;
   send_size_ = send_size > HEADER_SIZE ? send_size : HEADER_SIZE;
@@ -38,14 +87,83 @@ Communicator::Communicator(int* argc, char*** argv, int memory_size, int recv_si
   for (int i = 0; i < n_; ++i) {
     if (i == id_) continue;
     int word = i;
-    MPI_Ibsend(&word, 4, MSG_BYTE, i, 0, MSG_COMM, &request_);
-    MPI_Wait(&request_, &status_);
+    MPI_Ibsend(&word, 4, MSG_BYTE, i, 0, MSG_COMM, &send_request_);
+    MPI_Wait(&send_request_, &status_);
   }
   for (int i = 0; i < n_ - 1; ++i) {
-    MPI_Irecv(recv_buf_, 4, MSG_BYTE, MSG_ANY_SOURCE, 0, MSG_COMM, &request_);
-    MPI_Wait(&request_, &status_);
+    MPI_Irecv(recv_buf_, 4, MSG_BYTE, MSG_ANY_SOURCE, 0, MSG_COMM, &recv_request_);
+    MPI_Wait(&recv_request_, &status_);
   }
   MPI_Barrier(MSG_COMM);
+  LearnPeers();
+}
+
+void Communicator::LearnPeers() {
+  peers_ = new Peer[size_t(n_ > 0 ? n_ : 1)];
+  Peer own = {};
+  own.pid = static_cast<int>(getpid());
+  if (gethostname(own.host, sizeof own.host - 1) != 0) own.host[0] = 0;
+  own.host[sizeof own.host - 1] = 0;
+  if (MPI_Allgather(&own, int(sizeof own), MSG_BYTE, peers_, int(sizeof own), MSG_BYTE,
+                    MSG_COMM) != MPI_SUCCESS) {
+    memset(peers_, 0, sizeof(Peer) * size_t(n_));
+    return;
+  }
+  for (int i = 0; i < n_; ++i) {
+    Peer& p = peers_[i];
+    p.host[sizeof p.host - 1] = 0;
+    p.lost = 0;
+    // Only a process this one can see is watched: another host (or another
+    // process namespace of the same name) could give a false alarm.
+    p.local = i != id_ && p.pid > 0 && strcmp(p.host, own.host) == 0 && !ProcessGone(p.pid);
+    if (i != id_)
+      mefprint(id_, "Participant %d: process %d on %s%s\n", i, p.pid, p.host,
+               p.local ? ", watched" : "");
+  }
+}
+
+void Communicator::Fail(int peer, int rc, const char* what) {
+  failed_ = 1;
+  if (peer >= 0 && peer < n_ && peers_) peers_[peer].lost = 1;
+  mefprint(id_, "Message layer: %s with participant %d failed (error %d)\n", what, peer, rc);
+}
+
+int Communicator::PeerLost(int peer) {
+  if (!peers_ || peer < 0 || peer >= n_ || peer == id_) return 0;
+  Peer& p = peers_[peer];
+  if (!p.lost && p.local && ProcessGone(p.pid)) p.lost = 1;
+  return p.lost;
+}
+
+int Communicator::FindLost() {
+  // One found before is the first to go; the others may be ending with the
+  // run by now.
+  for (int i = 0; peers_ && i < n_; ++i)
+    if (peers_[i].lost) return i;
+  for (int i = 0; i < n_; ++i)
+    if (PeerLost(i)) return i;
+  return -1;
+}
+
+int Communicator::PeerPid(int peer) const {
+  return peers_ && peer >= 0 && peer < n_ ? peers_[peer].pid : 0;
+}
+
+const char* Communicator::PeerHost(int peer) const {
+  return peers_ && peer >= 0 && peer < n_ ? peers_[peer].host : "";
+}
+
+void Communicator::Abort(int code) { MPI_Abort(MSG_COMM, code); }
+
+void Communicator::PutCount(char* wire, long long n) {
+  const unsigned long long u = static_cast<unsigned long long>(n);
+  for (int i = 0; i < 8; ++i) wire[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+long long Communicator::GetCount(const char* wire) {
+  unsigned long long u = 0;
+  for (int i = 7; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(wire[i]);
+  return static_cast<long long>(u);
 }
 
 Communicator::~Communicator() {
@@ -56,6 +174,7 @@ Communicator::~Communicator() {
   free(recv_buf_);
   free(send_buf_);
   free(memory_);
+  delete[] peers_;
   // Records and pooled buffers go with the endpoint.
   auto drop = [](Message* m, bool with_data) {
     while (m) {
@@ -123,8 +242,8 @@ char* Communicator::NewBuffer(int size_class, int length) {
 int Communicator::Encode(const Message* m, char* buf, int size) {
   if (m->length < 0 || m->length > size - HEADER_SIZE) return -1;
   if (m->length > 0 && !m->data) return -1;
-  int head[6] = {m->code, m->length, m->sender, m->receiver, m->info1, m->info2};
-  memcpy(buf, head, HEADER_SIZE);
+  const int head[6] = {m->code, m->length, m->sender, m->receiver, m->info1, m->info2};
+  for (int i = 0; i < 6; ++i) PutWord(buf + 4 * i, head[i]);
   if (m->length > 0) memcpy(buf + HEADER_SIZE, m->data, size_t(m->length));
   return HEADER_SIZE + m->length;
 }
@@ -135,13 +254,20 @@ void Communicator::Send(Message* m) {
     mefprint(id_, "Message code %d with payload of size %d not sent\n", m->code, m->length);
     return;
   }
-  MPI_Ibsend(send_buf_, bytes, MSG_BYTE, m->receiver, 0, MSG_COMM, &request_);
-  int done = 0;
-  MPI_Test(&request_, &done, &status_);
-  while (!done) {
-    HiddenRecv();
-    MPI_Test(&request_, &done, &status_);
+  if (peers_ && m->receiver >= 0 && m->receiver < n_ && peers_[m->receiver].lost) return;
+  int rc = MPI_Ibsend(send_buf_, bytes, MSG_BYTE, m->receiver, 0, MSG_COMM, &send_request_);
+  if (rc != MPI_SUCCESS) {
+    Fail(m->receiver, rc, "send");
+    return;
   }
+  int done = 0;
+  MPI_Status_t sent;
+  rc = MPI_Test(&send_request_, &done, &sent);
+  while (rc == MPI_SUCCESS && !done) {
+    HiddenRecv();
+    rc = MPI_Test(&send_request_, &done, &sent);
+  }
+  if (rc != MPI_SUCCESS) Fail(m->receiver, rc, "send");
 }
 
 int Communicator::TakeIn(const char* wire, int count) {
@@ -150,7 +276,7 @@ int Communicator::TakeIn(const char* wire, int count) {
     mefprint(id_, "Message of %d bytes dropped: no header\n", count);
     return 0;
   }
-  memcpy(head, wire, HEADER_SIZE);
+  for (int i = 0; i < 6; ++i) head[i] = GetWord(wire + 4 * i);
   int length = head[1];
   if (length < 0 || length > count - HEADER_SIZE) {
     mefprint(id_, "Message code %d dropped: payload size %d in %d bytes\n", head[0], length,
@@ -181,11 +307,20 @@ int Communicator::TakeIn(const char* wire, int count) {
 int Communicator::HiddenRecv() {
   for (;;) {
     int waiting = 0;
-    MPI_Iprobe(MSG_ANY_SOURCE, MSG_ANY_TAG, MSG_COMM, &waiting, &status_);
+    int rc = MPI_Iprobe(MSG_ANY_SOURCE, MSG_ANY_TAG, MSG_COMM, &waiting, &status_);
+    if (rc != MPI_SUCCESS) {
+      Fail(-1, rc, "probe");
+      return 0;
+    }
     if (!waiting) return 0;
-    MPI_Irecv(recv_buf_, recv_size_, MSG_BYTE, status_.MPI_SOURCE, status_.MPI_TAG, MSG_COMM,
-              &request_);
-    MPI_Wait(&request_, &status_);
+    const int source = status_.MPI_SOURCE;
+    rc = MPI_Irecv(recv_buf_, recv_size_, MSG_BYTE, source, status_.MPI_TAG, MSG_COMM,
+                   &recv_request_);
+    if (rc == MPI_SUCCESS) rc = MPI_Wait(&recv_request_, &status_);
+    if (rc != MPI_SUCCESS) {
+      Fail(source, rc, "receive");
+      return 0;
+    }
     int count = 0;
     MPI_Get_count(&status_, MSG_BYTE, &count);
     TakeIn(recv_buf_, count);

@@ -35,7 +35,7 @@ class Communicator : public CommPrint {
   };
 
   enum {
-    HEADER_SIZE = 24,  // six 32-bit words in host order
+    HEADER_SIZE = 24,  // six 32-bit words, little-endian
     POOL_HEADS = 10,   // classes 0..5 are used
     SIZE_CLASSES = 6,
     UNPOOLED = -1,     // class of payloads of 20000 bytes and more
@@ -74,6 +74,25 @@ class Communicator : public CommPrint {
   // (reported in the error file and dropped).
   int TakeIn(const char* wire, int count);
 
+  // The ping's node count on the wire: 8 bytes, little-endian.
+  static void PutCount(char* wire, long long n);
+  static long long GetCount(const char* wire);
+
+  // 1 once an operation of the message layer has failed (the error file
+  // says which); the run cannot go on soundly then.
+  int Failed() const { return failed_; }
+  // 1 when participant peer is known to be gone: an operation with it
+  // failed, or it ran on this host and its process has ended. Safe in a
+  // signal handler, as are FindLost, PeerPid and PeerHost.
+  int PeerLost(int peer);
+  // The first participant other than this one that is lost, or -1.
+  int FindLost();
+  // Process number and host name participant peer reported at start.
+  int PeerPid(int peer) const;
+  const char* PeerHost(int peer) const;
+  // Ends the whole run at once (every participant), with status code.
+  void Abort(int code);
+
   // Pool sizes, for the self-checks.
   int CountSpare() const;
   int CountPool(int size_class) const;
@@ -82,6 +101,15 @@ class Communicator : public CommPrint {
   Message* NewRecord();
   char* NewBuffer(int size_class, int length);
   void NoBuffer(int length);
+  void Fail(int peer, int rc, const char* what);
+  void LearnPeers();
+
+  struct Peer {
+    int pid;
+    int local;  // on this host, and its process was seen alive at start
+    int lost;
+    char host[52];
+  };
 
   int n_ = 1;
   int id_ = 0;
@@ -92,7 +120,11 @@ class Communicator : public CommPrint {
   int recv_size_ = 0;
   int send_size_ = 0;
   MPI_Status_t status_;
-  MPI_Request_t request_;
+  // A send being completed may receive: each needs its own handle.
+  MPI_Request_t send_request_;
+  MPI_Request_t recv_request_;
+  int failed_ = 0;
+  Peer* peers_ = nullptr;
   Message* pool_[POOL_HEADS];
   Message* spare_ = nullptr;
   MyList_t received_ = {nullptr, nullptr};

@@ -15,6 +15,7 @@ typedef MPI_Request MPI_Request_t;
 #define MSG_INT MPI_INT
 #define MSG_ANY_SOURCE MPI_ANY_SOURCE
 #define MSG_ANY_TAG MPI_ANY_TAG
+#define MSG_ERRORS_RETURN MPI_ERRORS_RETURN
 
 #else
 
@@ -33,6 +34,8 @@ typedef int MPI_Request_t;
 #define MSG_INT 0
 #define MSG_ANY_SOURCE 0
 #define MSG_ANY_TAG 0
+#define MSG_ERRORS_RETURN 0
+#define MPI_SUCCESS 0
 
 int MPI_Init(int* argc, char*** argv);
 int MPI_Finalize();
@@ -51,6 +54,10 @@ int MPI_Wait(MPI_Request_t* request, MPI_Status_t* status);
 int MPI_Test(MPI_Request_t* request, int* flag, MPI_Status_t* status);
 int MPI_Iprobe(int source, int tag, int comm, int* flag, MPI_Status_t* status);
 int MPI_Get_count(MPI_Status_t* status, int datatype, int* count);
+int MPI_Comm_set_errhandler(int comm, int handler);
+int MPI_Allgather(const void* sendbuf, int sendcount, int sendtype, void* recvbuf, int recvcount,
+                  int recvtype, int comm);
+int MPI_Abort(int comm, int code);
 
 #endif
 

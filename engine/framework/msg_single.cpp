@@ -1,5 +1,8 @@
 // The message layer of a single participant: this process is number 0 of 1,
 // sends complete at once without delivering anything, nothing arrives.
+#include <cstdlib>
+#include <cstring>
+
 #include "msg_layer.h"
 
 int MPI_Init(int*, char***) { return 0; }
@@ -44,5 +47,11 @@ int MPI_Get_count(MPI_Status_t* status, int, int* count) {
   *count = status ? status->count : 0;
   return 0;
 }
+int MPI_Comm_set_errhandler(int, int) { return 0; }
+int MPI_Allgather(const void* sendbuf, int sendcount, int, void* recvbuf, int, int, int) {
+  std::memmove(recvbuf, sendbuf, size_t(sendcount));
+  return 0;
+}
+int MPI_Abort(int, int code) { std::exit(code); }
 // The only participant is the program itself.
 int MsgStarterGone() { return 0; }

@@ -9,6 +9,9 @@ void Worker::Run(Communicator* comm) {
   mefprint(comm->GetID(), "Start Worker!!!\n");
   Communicator::Message* m = nullptr;
   while (running) {
+    // A run that cannot talk to one of its participants cannot go on: the
+    // whole run ends (the master tells the interface why).
+    if (comm->Failed()) comm->Abort(1);
     comm->HiddenRecv();
     while (comm->GetNextMessage(comm->Received(), &m)) MessageAuswerten(comm, m);
     DoStep(comm);

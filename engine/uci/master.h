@@ -84,4 +84,8 @@ class Master : public CommPrint, public KeyPress {
  private:
   void Terminate(Communicator* comm);
   int InputEnded(Communicator* comm, unsigned pass);
+  // 1 when a participant is lost, the message layer failed or the run is
+  // being ended from outside; EndBrokenRun then says so and ends.
+  int RunBroken(Communicator* comm);
+  [[noreturn]] void EndBrokenRun(Communicator* comm);
 };

@@ -181,13 +181,15 @@ int ChessMaster::Ping(Communicator::Message* m) {
   m->length = 8;
   // Every node searched, the recursive ones too.
   mystats = hyd.GetAllNodes();
-  m->data = reinterpret_cast<char*>(&mystats);
+  static char count[8];
+  Communicator::PutCount(count, mystats);
+  m->data = count;
   return 0;
 }
 
 int ChessMaster::Echo(Communicator::Message* m) {
   long long n = 0;
-  if (m->data && m->length >= 8) std::memcpy(&n, m->data, sizeof n);
+  if (m->data && m->length >= 8) n = Communicator::GetCount(m->data);
   long t = GetElapsedTime();
   // Per millisecond, not per whole second: a search of 1.9 s would show
   // nearly twice its rate.

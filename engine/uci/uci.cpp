@@ -351,6 +351,14 @@ void ChessMaster::EndSearchSilently(Communicator* comm) {
 void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   EnsureTable(comm);
   EnsurePosition(comm, this);
+  // A "stop" that came while the workers were still taking the root
+  // position is answered now: every "go" gets its one best move.
+  if (se_stop && !se_online)
+    for (Job* j = jobs.SelectJob(); j; j = j->NextJob_Pointer(j))
+      if (j->identifier == RootJobID) {
+        StopSearch(comm, static_cast<ChessJob*>(j), 0);
+        break;
+      }
   if (se_online || jobs.SelectJob()) EndSearchSilently(comm);
   // What was set while the old search ran comes before this one.
   ApplyHeldOptions(comm);

@@ -82,14 +82,32 @@ TEST_F(CommunicatorTest, WireHeaderRoundTrip) {
   comm.FreeMess(a);
   comm.FreeMess(b);
 
-  // A header alone is exactly 24 bytes; the words sit in host order.
+  // A header alone is exactly 24 bytes: six words, little-endian whatever
+  // the host's order, as a participant on another machine reads them.
   Communicator::Message m = {};
-  m.code = 1; m.length = 0; m.sender = 2; m.receiver = 3; m.info1 = 4; m.info2 = 5;
+  m.code = 0x0A0B0C0D; m.length = 0; m.sender = 2; m.receiver = 0x0102; m.info1 = -2;
+  m.info2 = 0x7F000001;
   char buf[64];
   ASSERT_EQ(Communicator::Encode(&m, buf, sizeof buf), 24);
-  int words[6];
-  memcpy(words, buf, sizeof words);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(words[i], i == 0 ? 1 : i == 1 ? 0 : i) << i;
+  const unsigned char want[24] = {0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 2,    0,    0, 0,
+                                  0x02, 0x01, 0,    0,    0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0x7F};
+  for (int i = 0; i < 24; ++i) EXPECT_EQ((unsigned char)buf[i], want[i]) << i;
+  ASSERT_EQ(comm.TakeIn(buf, 24), 1);
+  Communicator::Message* c = Next();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->code, 0x0A0B0C0D);
+  EXPECT_EQ(c->receiver, 0x0102);
+  EXPECT_EQ(c->info1, -2);
+  EXPECT_EQ(c->info2, 0x7F000001);
+  comm.FreeMess(c);
+
+  // The ping's node count: eight bytes, little-endian.
+  char count[8];
+  Communicator::PutCount(count, 0x0102030405060708LL);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(count[i], 8 - i) << i;
+  EXPECT_EQ(Communicator::GetCount(count), 0x0102030405060708LL);
+  Communicator::PutCount(count, -3);
+  EXPECT_EQ(Communicator::GetCount(count), -3);
 }
 
 TEST_F(CommunicatorTest, MessagesLeaveInArrivalOrder) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,15 @@ class MpiRun {
   }
   // Processes of the run still alive (mpirun itself included).
   int Alive() const { return static_cast<int>(ProcessesIn(dir_.Path()).size()); }
+  // The participants' processes (mpirun left out), in rank order: they are
+  // started in that order.
+  std::vector<pid_t> Ranks() const {
+    std::vector<pid_t> ranks;
+    for (pid_t p : ProcessesIn(dir_.Path()))
+      if (p != proc_->Pid()) ranks.push_back(p);
+    std::sort(ranks.begin(), ranks.end());
+    return ranks;
+  }
   // Waits until every process of the run has ended; false on time-out.
   bool AllGone(int timeout_ms = 10000) {
     long long deadline = Proc::NowMs() + timeout_ms;

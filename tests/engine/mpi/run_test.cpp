@@ -175,11 +175,8 @@ TEST(MpiRun, TheDeathOfAnyParticipantEndsTheRun) {
     ASSERT_TRUE(run.Ready());
     run.P().Send("go infinite");
     ASSERT_TRUE(run.P().WaitFor("info score", nullptr, 20000));
-    std::vector<pid_t> ranks;
-    for (pid_t p : ProcessesIn(run.Dir().Path()))
-      if (p != run.P().Pid()) ranks.push_back(p);
+    std::vector<pid_t> ranks = run.Ranks();
     ASSERT_EQ(ranks.size(), 3u);
-    std::sort(ranks.begin(), ranks.end());  // started in rank order
     pid_t target = victim < 0 ? run.P().Pid() : ranks[size_t(victim)];
     kill(target, SIGKILL);
     EXPECT_TRUE(run.AllGone(15000)) << run.Alive() << " left after killing " << victim;
