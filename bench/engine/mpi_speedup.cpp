@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,30 +33,9 @@ long long NumberAfter(const std::string& line, const std::string& key) {
   return std::atoll(line.c_str() + p + key.size());
 }
 
-long long CpuMsOf(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return 0;
-  char b[4096];
-  ssize_t n = read(fd, b, sizeof b - 1);
-  close(fd);
-  if (n <= 0) return 0;
-  b[n] = 0;
-  const char* p = strrchr(b, ')');
-  unsigned long long ut = 0, st = 0;
-  int field = 2;
-  for (const char* q = p ? p + 1 : b; *q && field < 15; ++q)
-    if (*q == ' ') {
-      ++field;
-      if (field == 14) ut = strtoull(q + 1, nullptr, 10);
-      if (field == 15) st = strtoull(q + 1, nullptr, 10);
-    }
-  return (long long)((ut + st) * 1000 / (unsigned long long)sysconf(_SC_CLK_TCK));
-}
-
 long long CpuMsIn(const std::string& dir) {
   long long sum = 0;
-  for (pid_t p : ProcessesIn(dir)) sum += CpuMsOf(p);
+  for (pid_t p : ProcessesIn(dir)) sum += std::max(0LL, CpuMsOf(p));
   return sum;
 }
 

@@ -16,8 +16,9 @@ GameHistory GamHist[GAME_HIST_SIZE];
 Hashtable* H = nullptr;
 ChessJob* oldchessjob = nullptr;
 char request_on_tour = 0;
-int waitcnt = 1;
 int waitim = 1;
+long long askAfterUs = 0;
+int resting = 1;
 }  // namespace ChessWorkerState
 
 using namespace ChessWorkerState;
@@ -27,13 +28,8 @@ namespace {
 // Set while no sound root position is held: packages are then refused, as
 // their paths could not be played.
 int noRoot = 1;
-// Monotonic milliseconds of the last sign of a running search (a root
-// position or a package). Long after it an idle worker sleeps between its
-// turns; while a search may run it only yields.
-long long lastActivity = 0;
-const long long kQuietAfterMs = 1000;
-const long long kLongQuietMs = 3000;
 unsigned turns = 0;
+long long restSince = 0;  // when the worker began to rest
 // Time with and without a job, from the first root position on; written
 // to the error file when the worker ends (how much of a search it waited).
 long long busyUs = 0, idleUs = 0;
@@ -105,8 +101,6 @@ void CountHeld(bool waiting) {
     heldSince = -1;
   }
 }
-
-long long NowMs() { return NowUs() / 1000; }
 
 void SendResult(Communicator* comm, int receiver, const ResultPackage& r) {
   SendData(comm, RESULT_MESSAGE, receiver, resultbuffer, EncodeResult(r, resultbuffer));
@@ -187,8 +181,15 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       AnswerArrived();
       ++refused;
       request_on_tour = 0;
-      waitcnt = 1;
-      waitim = 2 * waitim >= kMaxWait ? kMaxWait : 2 * waitim;
+      waitim = 2 * waitim >= kMaxWaitUs ? kMaxWaitUs : 2 * waitim;
+      askAfterUs = NowUs() + waitim;
+      break;
+    case SEARCH_OVER_MESSAGE:
+      // The master has answered: nothing comes before the next root.
+      if (m->info1 >= hyd.searchId && !resting) {
+        resting = 1;
+        restSince = NowUs();
+      }
       break;
     case WORK_REQUEST_MESSAGE:
       GiveWork(comm, &jobs, hyd, m->sender, 0);
@@ -204,14 +205,14 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
     case RESULT_MESSAGE: {
       ResultPackage r;
       if (DecodeResult(m->data, m->length, &r))
-        MergeResult(comm, &jobs, H, r, nullptr);
+        MergeResult(comm, &jobs, H, m->sender, r, nullptr);
       else
         CommPrint::mefprint(comm->GetID(), "Result of %d bytes from %d dropped: malformed\n",
                             m->length, m->sender);
       break;
     }
     case STOP_MESSAGE:
-      StopWork(comm, &jobs, m->info1, m->info2, 0);
+      StopWork(comm, &jobs, m->sender, m->info1, m->info2, 0);
       break;
     case WORK_MESSAGE:
       TakeWork(comm, m);
@@ -223,7 +224,7 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
 
 void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   static RootPosition p;
-  lastActivity = NowMs();
+  resting = 0;
   ownId = comm->GetID();
   // A new search: the wait before it is not waiting for work.
   if (busySince < 0) {
@@ -265,8 +266,7 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   AnswerArrived();
   request_on_tour = 0;
   waitim = 1;
-  waitcnt = 1;
-  lastActivity = NowMs();
+  askAfterUs = 0;
   static WorkPackage w;
   if (!DecodeWork(m->data, m->length, &w)) {
     CommPrint::mefprint(comm->GetID(), "Work of %d bytes from %d dropped: malformed\n",
@@ -274,7 +274,9 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
     return;
   }
   if (w.searchId < hyd.searchId) return;  // an older search's
-  if (noRoot) {
+  // A package given just before the master answered: its giver is being
+  // stopped too, and this worker rests.
+  if (noRoot || resting) {
     Refuse(comm, m->sender, w);
     return;
   }
@@ -398,33 +400,28 @@ void ChessWorker::Idle(Communicator* comm) {
                (static_cast<unsigned>(id) * 2654435761u));
     seeded = true;
   }
-  if (n - 1 > 0 && !request_on_tour && !noRoot) {
-    if (waitcnt < waitim) {
-      ++waitcnt;
-    } else {
-      int r = std::rand() % (n - 1);
-      if (r == id) r = n - 1;
-      SendCode(comm, WORK_REQUEST_MESSAGE, r);
-      askedAt = NowUs();
-      ++asked;
-      if (waitim == kMaxWait) ++afterLongest;
-      request_on_tour = 1;
-      return;
-    }
+  // Between searches the turns are slept through. While one runs nobody
+  // sleeps: a refused worker asks again after at most kMaxWaitUs.
+  if (resting || noRoot) {
+    // Soon after an answer the next "go" may follow at once (a ponder
+    // search): short sleeps first, then longer ones.
+    SleepMicros(NowUs() - restSince < kShortRestUs ? kRestUs : kLongRestUs);
+    return;
   }
-  // Between searches the turns are slept through; during one they pass at
-  // full speed, so the back-off keeps its pace. A wake-up costs tens of
-  // microseconds on some machines: after a longer quiet the sleeps grow.
-  const long long quiet = NowMs() - lastActivity;
-  if (quiet > kLongQuietMs)
-    SleepMicros(4000);
-  else if (quiet > kQuietAfterMs)
-    SleepMicros(1000);
+  if (n - 1 > 0 && !request_on_tour && NowUs() >= askAfterUs) {
+    int r = std::rand() % (n - 1);
+    if (r == id) r = n - 1;
+    SendCode(comm, WORK_REQUEST_MESSAGE, r);
+    askedAt = NowUs();
+    ++asked;
+    if (waitim == kMaxWaitUs) ++afterLongest;
+    request_on_tour = 1;
+  }
 }
 
 void ChessWorker::DoStep(Communicator* comm) {
   // Nobody ends a participant whose starter has gone: it ends by itself.
-  if ((++turns & 4095) == 0 && MsgStarterGone()) _exit(1);
+  if (((++turns & 4095) == 0 || resting) && MsgStarterGone()) _exit(1);
   // The newest job made from a package. A job made by "NEW" has no giver:
   // it is only held (and printed), as a result of it would have nobody to
   // go to, and it must not hold up the packages behind it.

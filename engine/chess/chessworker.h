@@ -35,12 +35,22 @@ extern GameHistory GamHist[GAME_HIST_SIZE];
 extern Hashtable* H;
 extern ChessJob* oldchessjob;  // storage of the job last made from a package
 extern char request_on_tour;
-extern int waitcnt;
+// Microseconds to wait after a refused request before the next one: it
+// doubles with each refusal up to kMaxWaitUs and is 1 again when work comes.
 extern int waitim;
+extern long long askAfterUs;  // monotonic time before which no request goes out
+// Set between searches (and before the first): no work can come until the
+// next root position, so the worker sleeps its idle turns.
+extern int resting;
 // Entries of a worker's table.
 const unsigned kTableSize = 1000000;
-// Most idle turns between two work requests.
-const int kMaxWait = 10001;
+// Longest pause between two work requests while a search runs.
+const int kMaxWaitUs = 1000;
+// One idle turn's sleep between searches: kRestUs for the first
+// kShortRestUs, kLongRestUs after that.
+const int kRestUs = 4000;
+const int kShortRestUs = 150000;
+const int kLongRestUs = 12000;
 }  // namespace ChessWorkerState
 
 // Root frame of a job made from a package, searching the given move in the

@@ -44,14 +44,14 @@ void SpliceLine(ChessJob* job, const LocalVariables* f, const ResultPackage& r) 
 
 }  // namespace
 
-int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
+int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int sender,
                 const ResultPackage& r, RootImproved announce) {
   ChessJob* job = nullptr;
   LocalVariables* f = FindFrame(jobs, r.frameHandle, &job);
   if (!f) return 0;
   int j = -1;
   for (int i = 0; i < f->nMoves + f->nCaptures && i < MAX_MOVES; ++i)
-    if (f->remoteId[i] == r.workId) {
+    if (f->remoteId[i] == r.workId && f->remoteOwner[i] == sender) {
       j = i;
       break;
     }

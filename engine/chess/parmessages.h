@@ -16,7 +16,9 @@ enum {
   ISREADY_MESSAGE = 0xB000,
   ORACLE_MESSAGE = 0xC000,
   RESULT_MESSAGE = 0xD000,
-  STOP_MESSAGE = 0xE000
+  STOP_MESSAGE = 0xE000,
+  // The master has answered "bestmove": info1 is the search's number.
+  SEARCH_OVER_MESSAGE = 0xF000
 };
 
 // Longest path a package may carry: the receiving job keeps it in its

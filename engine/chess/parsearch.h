@@ -52,15 +52,18 @@ bool PlayPath(ChessJob* job, const Move_t* path, int count);
 void TakeBackPath(ChessJob* job);
 // Unlinks the job and returns it to the job pool.
 void DestroyJob(Job_Container* jobs, ChessJob* job);
-// Stops the job made from package workId of search searchId; 1 when there
-// was one. logFound: the master notes the stop in its error file.
-int StopWork(Communicator* comm, Job_Container* jobs, int workId, int searchId, int logFound);
+// Stops the job that participant giver made from its package workId of
+// search searchId (work identifiers are unique only per giver); 1 when
+// there was one. logFound: the master notes the stop in its error file.
+int StopWork(Communicator* comm, Job_Container* jobs, int giver, int workId, int searchId,
+             int logFound);
 
 // Called when a merged result raises the best value of a root frame.
 typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
-// Merges a result; 1 when it reached a waiting frame, 0 when it was for a
-// frame or package that is gone.
-int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
+// Merges a result from participant sender; 1 when it reached a waiting
+// frame, 0 when it was for a frame or package that is gone, or for a move
+// that sender was never given.
+int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int sender,
                 const ResultPackage& r, RootImproved announce);
 
 // 1 when another participant's message waits: a stepping loop then returns

@@ -38,10 +38,11 @@ void DestroyJob(Job_Container* jobs, ChessJob* job) {
   ChessJob::operator delete(job, sizeof(ChessJob));
 }
 
-int StopWork(Communicator* comm, Job_Container* jobs, int workId, int searchId, int logFound) {
+int StopWork(Communicator* comm, Job_Container* jobs, int giver, int workId, int searchId,
+             int logFound) {
   for (Job* j = jobs->SelectJob(); j; j = Job::NextJob_Pointer(j)) {
     ChessJob* job = static_cast<ChessJob*>(j);
-    if (job->searchId != searchId || job->workId != workId) continue;
+    if (job->searchId != searchId || job->workId != workId || job->giver != giver) continue;
     if (logFound) CommPrint::mefprint(comm->GetID(), "found problem to stop\n");
     while (!job->frames.Empty()) PopFrame(comm, job, 0);
     TakeBackPath(job);

@@ -77,7 +77,7 @@ class ChessMaster : public Master {
   void StartSearch(Communicator* comm, int testgo);
   void EndSearchSilently(Communicator* comm);
   void StopSearch(Communicator* comm, ChessJob* job, int quiet);
-  void FinishSearch(ChessJob* job, int withCounts);
+  void FinishSearch(Communicator* comm, ChessJob* job, int withCounts);
   void PushRootFrame(ChessJob* job);
   void PrintBestMove(ChessJob* job);
   void PrintStatistics(Communicator* comm, Communicator::Message* m);
@@ -147,6 +147,8 @@ void ReadyAnswer(Communicator* comm, int sender);
 // The root position of a search in the given style, to every worker.
 void SendRootPosition(Communicator* comm, int style);
 void OracleAnswer(int searchId);
+// After "bestmove": the workers rest until the next root position.
+void TellSearchOver(Communicator* comm, int searchId);
 
 // Lines the running search reports: MultiPV, at most the legal root moves;
 // and the "multipv i " word pair of line i when there are several (else "").

@@ -40,14 +40,14 @@ void ChessMaster::UserMessage(Communicator* comm, Communicator::Message* m) {
     case RESULT_MESSAGE: {
       static ResultPackage r;
       if (DecodeResult(m->data, m->length, &r))
-        MergeResult(comm, &jobs, H, r, AnnounceRoot);
+        MergeResult(comm, &jobs, H, m->sender, r, AnnounceRoot);
       else
         mefprint(comm->GetID(), "Result of %d bytes from %d dropped: malformed\n", m->length,
                  m->sender);
       break;
     }
     case STOP_MESSAGE:
-      StopWork(comm, &jobs, m->info1, m->info2, 1);
+      StopWork(comm, &jobs, m->sender, m->info1, m->info2, 1);
       break;
     default:
       break;

@@ -292,12 +292,14 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
       }
     }
     PrintBestMove(job);
+    TellSearchOver(comm, job->searchId);
   }
   DestroyJob(&jobs, job);
 }
 
-void ChessMaster::FinishSearch(ChessJob* job, int withCounts) {
+void ChessMaster::FinishSearch(Communicator* comm, ChessJob* job, int withCounts) {
   PrintBestMove(job);
+  TellSearchOver(comm, job->searchId);
   if (withCounts) {
     job->PrintTypeCnt();
     job->PrintNodeCnt();
@@ -331,7 +333,7 @@ void ChessMaster::DoStep(Communicator* comm) {
   }
   if (holding) {
     // "ponderhit" ends the wait: the search has nothing more to give.
-    if (!HoldsForStop() && job->identifier == RootJobID) FinishSearch(job, 0);
+    if (!HoldsForStop() && job->identifier == RootJobID) FinishSearch(comm, job, 0);
     return;
   }
   if (!job->frames.Empty()) {
@@ -394,7 +396,7 @@ void ChessMaster::DoStep(Communicator* comm) {
       return;
     }
   } else if (last || LimitReached()) {
-    FinishSearch(job, !further);
+    FinishSearch(comm, job, !further);
     return;
   }
   alpha = Clamp(R - 32);

@@ -57,6 +57,10 @@ void SendRootPosition(Communicator* comm, int style) {
     SendData(comm, ORACLE_MESSAGE, i, payload, length, hyd.searchId);
 }
 
+void TellSearchOver(Communicator* comm, int searchId) {
+  for (int i = 1; i < comm->GetN(); ++i) SendCode(comm, SEARCH_OVER_MESSAGE, i, searchId);
+}
+
 void OracleAnswer(int searchId) {
   // Answers to an earlier "go" do not count for this one.
   if (searchId != oracleSearch || WaitForORACLEMessages <= 0) return;

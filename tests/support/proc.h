@@ -21,6 +21,33 @@
 #include <string>
 #include <vector>
 
+// Processor time (user + system, ms) process pid has used so far, read
+// from /proc; -1 when it cannot be read.
+inline long long CpuMsOf(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  char b[4096];
+  ssize_t n = read(fd, b, sizeof b - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  b[n] = 0;
+  const char* p = strrchr(b, ')');
+  if (!p) return -1;
+  // Fields after the command: state is field 3; utime 14, stime 15.
+  unsigned long long ut = 0, st = 0;
+  int field = 2;
+  for (const char* q = p + 1; *q && field < 15; ++q) {
+    if (*q == ' ') {
+      ++field;
+      if (field == 14) ut = strtoull(q + 1, nullptr, 10);
+      if (field == 15) st = strtoull(q + 1, nullptr, 10);
+    }
+  }
+  long hz = sysconf(_SC_CLK_TCK);
+  return (long long)((ut + st) * 1000 / (unsigned long long)hz);
+}
+
 class Proc {
  public:
   // Starts argv[0] with argv; cwd, when not empty, is the child's directory.
@@ -164,32 +191,9 @@ class Proc {
     return true;
   }
 
-  // Processor time (user + system, ms) the child has used so far, read from
-  // /proc; -1 when it cannot be read.
-  long long CpuMs() const {
-    std::string path = "/proc/" + std::to_string(pid_) + "/stat";
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return -1;
-    char b[4096];
-    ssize_t n = read(fd, b, sizeof b - 1);
-    close(fd);
-    if (n <= 0) return -1;
-    b[n] = 0;
-    const char* p = strrchr(b, ')');
-    if (!p) return -1;
-    // Fields after the command: state is field 3; utime 14, stime 15.
-    unsigned long long ut = 0, st = 0;
-    int field = 2;
-    for (const char* q = p + 1; *q && field < 15; ++q) {
-      if (*q == ' ') {
-        ++field;
-        if (field == 14) ut = strtoull(q + 1, nullptr, 10);
-        if (field == 15) st = strtoull(q + 1, nullptr, 10);
-      }
-    }
-    long hz = sysconf(_SC_CLK_TCK);
-    return (long long)((ut + st) * 1000 / (unsigned long long)hz);
-  }
+  // Processor time (user + system, ms) the child has used so far; -1 when
+  // it cannot be read.
+  long long CpuMs() const { return CpuMsOf(pid_); }
 
   static long long NowMs() {
     struct timespec ts;

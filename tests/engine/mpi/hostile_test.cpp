@@ -118,3 +118,33 @@ TEST(MpiHostile, ThePingCountCrossesTcpWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+long long CpuMsOfRun(const MpiRun& run) {
+  long long sum = 0;
+  for (pid_t p : ProcessesIn(run.Dir().Path())) sum += std::max(0LL, CpuMsOf(p));
+  return sum;
+}
+
+// Once "bestmove" is out no work can come until the next "go": the whole
+// run rests at once, not after a second of spinning.
+TEST(MpiHostile, BetweenSearchesTheRunRests) {
+  SKIP_WITHOUT_MPI();
+  MpiRun run(4);
+  ASSERT_TRUE(run.Ready());
+  for (int round = 0; round < 2; ++round) {
+    run.P().Send("position startpos moves e2e4 c7c5 g1f3 d7d6");
+    run.P().Send("go depth 8");
+    ASSERT_TRUE(run.P().WaitFor("bestmove", nullptr, 60000));
+    const long long c0 = CpuMsOfRun(run), t0 = Proc::NowMs();
+    usleep(3000000);
+    const long long cpu = CpuMsOfRun(run) - c0, wall = Proc::NowMs() - t0;
+    EXPECT_LT(cpu * 100, wall * 5) << cpu << " ms of processor time in " << wall << " ms"
+                                   << run.ErrorFile(1) << run.ErrorFile(2) << run.ErrorFile(3);
+  }
+  run.P().Send("quit");
+  EXPECT_EQ(run.P().Wait(15000), 0);
+}
+
+}  // namespace

@@ -201,6 +201,7 @@ TEST_F(Rules, AFailHighResultEndsTheFrameAndEverythingAboveIt) {
   const int rootMove = root->current;
   const long long before = root->moveNodes[rootMove];
   f->remoteId[c.index] = 41;
+  f->remoteOwner[c.index] = 2;
   const unsigned long long fKey = static_cast<unsigned long long>(f->key);
 
   ResultPackage r = {};
@@ -220,7 +221,10 @@ TEST_F(Rules, AFailHighResultEndsTheFrameAndEverythingAboveIt) {
   const short beta = f->beta, depth = f->depth;
   const char color = f->color;
   const Move_t given = r.line[0];
-  ASSERT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 1);
+  // Only the participant the move was given to can answer for it.
+  EXPECT_EQ(MergeResult(&comm, &jobs, &table, 3, r, nullptr), 0);
+  EXPECT_EQ(f->remoteId[c.index], 41);
+  ASSERT_EQ(MergeResult(&comm, &jobs, &table, 2, r, nullptr), 1);
 
   // Only the root is left, its move still on the board: the board is the
   // merged frame's position again, and the root sees the fail high.
@@ -254,6 +258,7 @@ TEST_F(Rules, AnImprovementBelowBetaRaisesBestAndSplicesTheLineForTheParent) {
   ASSERT_EQ(ChooseWork(&jobs, &c), 1);
   LocalVariables* f = c.frame;
   f->remoteId[c.index] = 8;
+  f->remoteOwner[c.index] = 1;
   const int frames = j->frames.CountItems();
   const int row = Orvane::ComputeVIndex(f->ply);
   const Move_t ownFirst = j->pvTable[row];
@@ -270,7 +275,7 @@ TEST_F(Rules, AnImprovementBelowBetaRaisesBestAndSplicesTheLineForTheParent) {
   r.line[1] = Move_t{0x11, 0x21, 0};
   r.line[2] = Move_t{0x12, 0x22, 0};
   const int legal = f->legal;
-  ASSERT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 1);
+  ASSERT_EQ(MergeResult(&comm, &jobs, &table, 1, r, nullptr), 1);
   EXPECT_EQ(j->frames.CountItems(), frames);
   EXPECT_EQ(f->best, r.value);
   EXPECT_EQ(f->legal, legal + 1);
@@ -282,9 +287,9 @@ TEST_F(Rules, AnImprovementBelowBetaRaisesBestAndSplicesTheLineForTheParent) {
   EXPECT_EQ(j->pvTable[row].from, ownFirst.from);
 
   // The same result again, and one for a frame that is gone: ignored.
-  EXPECT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 0);
+  EXPECT_EQ(MergeResult(&comm, &jobs, &table, 1, r, nullptr), 0);
   r.frameHandle = -5;
-  EXPECT_EQ(MergeResult(&comm, &jobs, &table, r, nullptr), 0);
+  EXPECT_EQ(MergeResult(&comm, &jobs, &table, 1, r, nullptr), 0);
   EXPECT_EQ(f->best, r.value);
 }
 
@@ -321,13 +326,30 @@ TEST_F(Rules, UnwindingFramesAndPathRestoresTheRootPosition) {
 TEST_F(Rules, AStopEndsOnlyTheJobOfItsSearchAndIsIgnoredOnceItIsGone) {
   ChessJob* other = BusyJob(*this, 3, 4);  // same identifier, another search
   BusyJob(*this, 3, 5);
-  EXPECT_EQ(StopWork(&comm, &jobs, 3, 6, 0), 0);
-  EXPECT_EQ(StopWork(&comm, &jobs, 4, 5, 0), 0);
-  ASSERT_EQ(StopWork(&comm, &jobs, 3, 5, 0), 1);
+  EXPECT_EQ(StopWork(&comm, &jobs, 0, 3, 6, 0), 0);
+  EXPECT_EQ(StopWork(&comm, &jobs, 0, 4, 5, 0), 0);
+  ASSERT_EQ(StopWork(&comm, &jobs, 0, 3, 5, 0), 1);
   EXPECT_EQ(jobs.CountJobs(), 1);
   EXPECT_EQ(jobs.SelectJob(), static_cast<Job*>(other));
-  EXPECT_EQ(StopWork(&comm, &jobs, 3, 5, 0), 0);
+  EXPECT_EQ(StopWork(&comm, &jobs, 0, 3, 5, 0), 0);
   EXPECT_GE(other->frames.CountItems(), 2);
+}
+
+// Work identifiers are unique only per giver: two givers may hand out the
+// same one in the same search, and a stop ends only its own giver's job.
+TEST_F(Rules, AStopEndsOnlyTheJobOfItsOwnGiver) {
+  ChessJob* fromTwo = BusyJob(*this, 3, 5);
+  fromTwo->giver = 2;
+  ChessJob* fromOne = BusyJob(*this, 3, 5);
+  fromOne->giver = 1;
+  EXPECT_EQ(StopWork(&comm, &jobs, 0, 3, 5, 0), 0);
+  EXPECT_EQ(StopWork(&comm, &jobs, 3, 3, 5, 0), 0);
+  ASSERT_EQ(StopWork(&comm, &jobs, 2, 3, 5, 0), 1);
+  ASSERT_EQ(jobs.CountJobs(), 1);
+  EXPECT_EQ(jobs.SelectJob(), static_cast<Job*>(fromOne));
+  EXPECT_EQ(StopWork(&comm, &jobs, 2, 3, 5, 0), 0);
+  ASSERT_EQ(StopWork(&comm, &jobs, 1, 3, 5, 0), 1);
+  EXPECT_EQ(jobs.CountJobs(), 0);
 }
 
 }  // namespace

@@ -45,11 +45,12 @@ struct WorkerRole : ::testing::Test {
     return EncodeRoot(p, payload);
   }
 
-  void Deliver(int code, int length, int info1 = 0, int info2 = 0, char* data = payload) {
+  void Deliver(int code, int length, int info1 = 0, int info2 = 0, char* data = payload,
+               int sender = 0) {
     Communicator::Message m = {};
     m.code = code;
     m.length = length;
-    m.sender = 0;
+    m.sender = sender;
     m.receiver = 1;
     m.info1 = info1;
     m.info2 = info2;
@@ -85,10 +86,10 @@ struct WorkerRole : ::testing::Test {
     return w;
   }
 
-  void Give(const WorkPackage& w) {
+  void Give(const WorkPackage& w, int giver = 0) {
     static char buf[WorkLength(kMaxPath)];
     int n = EncodeWork(w, buf);
-    Deliver(WORK_MESSAGE, n, 0, 0, buf);
+    Deliver(WORK_MESSAGE, n, 0, 0, buf, giver);
   }
 };
 
@@ -135,6 +136,23 @@ TEST_F(WorkerRole, AStopForAJobThatHasReportedIsIgnored) {
   Deliver(STOP_MESSAGE, 0, 4, 21);
   EXPECT_EQ(jobs.CountJobs(), 0);
   EXPECT_EQ(hyd.searchId, 21);  // raised by the newer package
+}
+
+// Two givers hand out the same identifier: each stop ends only the job of
+// the participant that sent it.
+TEST_F(WorkerRole, AStopFromOneGiverLeavesAnotherGiversJob) {
+  Give(Package(4, 20), 0);
+  Give(Package(4, 20), 2);
+  ASSERT_EQ(jobs.CountJobs(), 2);
+  Deliver(STOP_MESSAGE, 0, 4, 20, payload, 3);  // no job of participant 3
+  EXPECT_EQ(jobs.CountJobs(), 2);
+  Deliver(STOP_MESSAGE, 0, 4, 20, payload, 2);
+  ASSERT_EQ(jobs.CountJobs(), 1);
+  EXPECT_EQ(static_cast<ChessJob*>(jobs.SelectJob())->giver, 0);
+  Deliver(STOP_MESSAGE, 0, 4, 20, payload, 2);  // already gone
+  EXPECT_EQ(jobs.CountJobs(), 1);
+  Deliver(STOP_MESSAGE, 0, 4, 20, payload, 0);
+  EXPECT_EQ(jobs.CountJobs(), 0);
 }
 
 TEST_F(WorkerRole, StaleAndUnplayablePackagesMakeNoJob) {
@@ -229,21 +247,46 @@ TEST_F(WorkerRole, AJobMadeByNewIsHeldAndDoesNotHoldUpAPackage) {
   EXPECT_EQ(jobs.CountJobs(), 1);
 }
 
-TEST_F(WorkerRole, RefusedRequestsDoubleThePauseUpToItsBound) {
+// The pause after a refusal is time, not turns: it doubles up to about a
+// millisecond, so a refused worker keeps asking through a long search.
+TEST_F(WorkerRole, RefusedRequestsDoubleThePauseUpToAMillisecond) {
   waitim = 1;
   std::vector<int> seen;
-  for (int k = 0; k < 16; ++k) {
+  for (int k = 0; k < 12; ++k) {
     request_on_tour = 1;
+    const long long before = NowUs();
     Deliver(NO_WORK_MESSAGE, 0);
     EXPECT_EQ(request_on_tour, 0);
-    EXPECT_EQ(waitcnt, 1);
+    EXPECT_GE(askAfterUs, before + waitim);
+    EXPECT_LE(askAfterUs, NowUs() + kMaxWaitUs);
     seen.push_back(waitim);
   }
-  std::vector<int> want = {2,    4,    8,    16,   32,    64,    128,   256,
-                           512,  1024, 2048, 4096, 8192, 10001, 10001, 10001};
+  std::vector<int> want = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1000, 1000, 1000};
   EXPECT_EQ(seen, want);
+  // While a search runs an idle turn never sleeps.
+  const long long t0 = NowUs();
+  for (int k = 0; k < 1000; ++k) worker.DoStep(&comm);
+  EXPECT_LT(NowUs() - t0, 500000);
   Give(Package(1, 20));  // work sets it back
   EXPECT_EQ(waitim, 1);
+  EXPECT_EQ(askAfterUs, 0);
+}
+
+// Once the master has answered, the worker rests (sleeps its idle turns)
+// until the next root position; an answer to an older search changes
+// nothing.
+TEST_F(WorkerRole, RestsFromTheMastersAnswerToTheNextRootPosition) {
+  EXPECT_EQ(resting, 0);
+  Deliver(SEARCH_OVER_MESSAGE, 0, 19);
+  EXPECT_EQ(resting, 0);
+  Deliver(SEARCH_OVER_MESSAGE, 0, 20);
+  EXPECT_EQ(resting, 1);
+  const long long t0 = NowUs();
+  for (int k = 0; k < 10; ++k) worker.DoStep(&comm);
+  EXPECT_GE(NowUs() - t0, 10LL * kRestUs);
+  root.searchId = 22;
+  Deliver(ORACLE_MESSAGE, RootMessage(root));
+  EXPECT_EQ(resting, 0);
 }
 
 }  // namespace
