@@ -140,6 +140,9 @@ void SearchStarted();
 
 // Sets the game position to the start position unless one was given.
 void EnsurePosition(Communicator* comm, ChessMaster* master);
+// Back to the state of a fresh engine: no position given, none refused
+// (for a harness that runs many sessions in one process).
+void ForgetPosition();
 
 // With workers: "isready" and "go" wait for every worker's answer.
 void ExpectReadyAnswers(Communicator* comm);

@@ -96,6 +96,11 @@ void EnsurePosition(Communicator* comm, ChessMaster* master) {
   hyd.ClearNodes();
 }
 
+void ForgetPosition() {
+  positionSet = 0;
+  positionRefused = 0;
+}
+
 char* ChessMaster::GetToken(char* token, char* text, int* tooLong) {
   int n = 0, cut = 0;
   while (*text == ' ') ++text;

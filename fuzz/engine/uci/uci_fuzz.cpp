@@ -3,7 +3,10 @@
 // stops it; the search must be over after a few more. "bench" and deep
 // "go perft" would only burn time and are left out, large tables only
 // memory; "quit" and "ENDE" end the input. Every "bestmove" that orvane
-// prints must be a legal move of the position it searched, or "0000".
+// prints must be a legal move of the position it searched, or "0000"; and
+// it must fit the position the input asked for: "0000" after a refused
+// "position", else a legal move of that position by tramont's rules (a
+// rule set of its own), where those rules read the line as the engine does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,11 +15,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
+#include "chess/fen.h"
+#include "chess/list.h"
+#include "chess/move.h"
+#include "chess/movegen.h"
+#include "chess/notation.h"
 #include "chessmaster.h"
 #include "communicator.h"
+#include "core/option.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -29,6 +41,52 @@ const int kHashMaxMb = 16;
 Communicator* comm;
 ChessMaster* master;
 int output[2];  // orvane's standard output, read back here
+
+// The position the input asked for last: whether orvane took it, and the
+// referee's legal moves there when the referee could read the line.
+struct Asked {
+  bool refused = false;
+  bool judged = false;
+  std::set<std::string> legal;
+} asked;
+bool sawAccept = false;  // orvane said "info string Userkommando"
+
+// The referee's reading of a "position" line written plainly (single
+// blanks, no other delimiter): false when it cannot judge it.
+bool Referee(const std::string& line, std::set<std::string>* legal) {
+  for (char c : line)
+    if (c != ' ' && (c < 0x21 || c > 0x7e || c == ',' || c == '.' || c == ';')) return false;
+  std::string head = line, moves;
+  size_t at = line.find("moves");
+  if (at != std::string::npos) {
+    head = line.substr(0, at);
+    moves = line.substr(at + 5);
+    if (moves.find("moves") != std::string::npos) return false;
+  }
+  chess_board b;
+  if (head == "position startpos" || head == "position startpos ") {
+    board_start(&b);
+  } else if (head.compare(0, 13, "position fen ") == 0) {
+    int bad = 0;
+    if (!board_try_fen(&b, head.c_str() + 13, &bad)) return false;
+  } else {
+    return false;
+  }
+  std::istringstream in(moves);
+  for (std::string m; in >> m;) {
+    int move = move_from_can(m.c_str(), &b);
+    if (move == 0 || !move_is_legal(move, &b)) return false;
+    move_do(&b, move);
+  }
+  move_list list;
+  gen_legal_moves(&list, &b);
+  legal->clear();
+  for (int i = 0; i < list_size(&list); ++i) {
+    char text[16];
+    if (move_to_can(list_move(&list, i), &b, text, sizeof text)) legal->insert(text);
+  }
+  return true;
+}
 
 // Coordinate text of a move of the engine's board (row 0 is rank 8).
 std::string MoveText(const Move_t& m) {
@@ -64,8 +122,20 @@ void CheckOutput() {
   }
   for (size_t nl; (nl = text.find('\n')) != std::string::npos; text.erase(0, nl + 1)) {
     std::string line = text.substr(0, nl);
+    if (line.compare(0, 28, "info string Userkommando: po") == 0) sawAccept = true;
     if (line.compare(0, 9, "bestmove ") != 0) continue;
     std::string move = line.substr(9, line.find(' ', 9) == std::string::npos ? std::string::npos : line.find(' ', 9) - 9);
+    if (asked.refused && move != "0000") {
+      fprintf(stderr, "orvane answered \"%s\" after a refused position\n", line.c_str());
+      abort();
+    }
+    std::string lower = move;
+    for (char& c : lower) c = (char)tolower((unsigned char)c);
+    if (asked.judged && move != "0000" && !asked.legal.count(lower)) {
+      fprintf(stderr, "orvane answered \"%s\", not a move of the position asked for\n",
+              line.c_str());
+      abort();
+    }
     if (move == "0000" || IsLegal(move)) continue;
     fprintf(stderr, "orvane answered \"%s\", not a legal move of its position\n", line.c_str());
     abort();
@@ -120,8 +190,26 @@ void Reset() {
   se_nodes = 0;
   pondering = 0;
   debug_mode = 0;
-  Command("position startpos");
+  // Each input is a session of its own, from a fresh engine's state: no
+  // position given yet, so a search is of the start position.
+  ForgetPosition();
   CheckOutput();
+  asked.refused = false;
+  asked.judged = Referee("position startpos", &asked.legal);
+}
+
+// After a line: what it asked for, as far as the harness can tell.
+void NoteAsked(const std::string& line) {
+  std::vector<char> copy(line.begin(), line.end());
+  copy.push_back(0);
+  char tok[ChessMaster::kTokenMax + 1];
+  ChessMaster::GetToken(tok, copy.data());
+  if (strcmp(tok, "position") == 0) {
+    asked.refused = !sawAccept;
+    asked.judged = !asked.refused && Referee(line, &asked.legal);
+  } else if (strcmp(tok, "MOVE") == 0) {
+    asked.judged = false;  // the game position is no longer the one asked for
+  }
 }
 
 }  // namespace
@@ -134,6 +222,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   dup2(output[1], 1);
   comm = new Communicator(argc, argv, 15000000, 108000, 108000);
   master = new ChessMaster;
+  chess_init();
+  option_init();
   return 0;
 }
 
@@ -143,7 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line == "ENDE" || !Admit(&line)) continue;
     std::vector<char> text(line.begin(), line.end());
     text.push_back(0);
+    sawAccept = false;
     if (master->UserCommando(comm, text.data())) break;
+    CheckOutput();
+    NoteAsked(line);
     RunSearch();
     CheckOutput();
   }
