@@ -56,7 +56,7 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
   char tok[kTokenMax + 1];
   GetToken(tok, rest);
   int depth = 7;
-  if (tok[0]) depth = std::atoi(tok);
+  if (tok[0] && !ReadInt(tok, &depth)) depth = -1;
   if (depth < 3 || depth > 30) {
     std::printf("info string bench: depth must be 3..30\n");
     std::fflush(stdout);

@@ -6,6 +6,8 @@
 
 #include <sys/time.h>
 
+#include <climits>
+
 #include "chessjob.h"
 #include "hash.h"
 #include "localvariables.h"
@@ -137,6 +139,11 @@ extern Move_t bRMv;
 
 // Resets the per-search bookkeeping of the root control.
 void SearchStarted();
+
+// Reads a whole token of decimal digits with an optional sign into *value,
+// clamped to [lo, hi]; 0 (and *value untouched) when the token is anything
+// else. Every number of the console is read with it.
+int ReadInt(const char* tok, int* value, int lo = INT_MIN, int hi = INT_MAX);
 
 // Sets the game position to the start position unless one was given.
 void EnsurePosition(Communicator* comm, ChessMaster* master);

@@ -40,26 +40,6 @@ void Say(const char* text) {
   std::fflush(stdout);
 }
 
-// A whole token of decimal digits with an optional sign, clamped to
-// [lo, hi]; 0 (and *value untouched) when the token is anything else.
-int ReadInt(const char* tok, int* value, int lo = INT_MIN, int hi = INT_MAX) {
-  const char* p = tok;
-  int neg = 0;
-  if (*p == '+' || *p == '-') neg = (*p++ == '-');
-  if (*p < '0' || *p > '9') return 0;
-  long long v = 0;
-  while (*p >= '0' && *p <= '9') {
-    if (v < 10000000000LL) v = v * 10 + (*p - '0');
-    ++p;
-  }
-  if (*p) return 0;
-  if (neg) v = -v;
-  if (v > hi) v = hi;
-  if (v < lo) v = lo;
-  *value = static_cast<int>(v);
-  return 1;
-}
-
 // A position whose side not to move is in check cannot arise in a game;
 // searching it ends in king captures.
 int SideNotToMoveInCheck(ChessJob& p) {
@@ -94,6 +74,24 @@ void EnsurePosition(Communicator* comm, ChessMaster* master) {
   if (s.SetupBoard(comm, nullptr, master, s.stack, "", scratchHist)) AdoptPosition(comm, master, s);
   positionRefused = refused;
   hyd.ClearNodes();
+}
+
+int ReadInt(const char* tok, int* value, int lo, int hi) {
+  const char* p = tok;
+  int neg = 0;
+  if (*p == '+' || *p == '-') neg = (*p++ == '-');
+  if (*p < '0' || *p > '9') return 0;
+  long long v = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (v < 10000000000LL) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  if (*p) return 0;
+  if (neg) v = -v;
+  if (v > hi) v = hi;
+  if (v < lo) v = lo;
+  *value = static_cast<int>(v);
+  return 1;
 }
 
 void ForgetPosition() {

@@ -5,9 +5,38 @@
 #include <string>
 #include <vector>
 
+#include "chessmaster.h"
 #include "engine_pipe.h"
 
 namespace {
+
+// The console's one number reader: whole tokens only, held to the range.
+TEST(UciHostile, NumbersAreReadWholeAndClamped) {
+  const struct {
+    const char* text;
+    int lo, hi;
+    int ok, value;
+  } cases[] = {
+      {"42", 0, 100, 1, 42},
+      {"+7", 0, 100, 1, 7},
+      {"-100", 0, INT_MAX, 1, 0},
+      {"99999999999999999999", 0, INT_MAX, 1, INT_MAX},
+      {"-99999999999999999999", INT_MIN, INT_MAX, 1, INT_MIN},
+      {"1073741824", 0, 32, 1, 32},
+      {"0", 1, 32, 1, 1},
+      {"", 0, 10, 0, -5},
+      {"-", 0, 10, 0, -5},
+      {"3x", 0, 10, 0, -5},
+      {"x3", 0, 10, 0, -5},
+      {"1e3", 0, 10000, 0, -5},
+      {"--1", -10, 10, 0, -5},
+  };
+  for (auto& c : cases) {
+    int v = -5;
+    EXPECT_EQ(ReadInt(c.text, &v, c.lo, c.hi), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+}
 
 const char* kKiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 const char* kMateInOne = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
