@@ -195,6 +195,8 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       GiveWork(comm, &jobs, hyd, m->sender, 0);
       break;
     case ISREADY_MESSAGE:
+      // A "go" often follows: short sleeps again for a while.
+      restSince = NowUs();
       // info2: the master's table entries, info1: how often it was emptied.
       FitTable(comm, static_cast<unsigned int>(m->info2), static_cast<unsigned int>(m->info1));
       SendCode(comm, ISREADY_MESSAGE, m->sender, m->info1);
