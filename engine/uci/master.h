@@ -84,8 +84,12 @@ class Master : public CommPrint, public KeyPress {
  private:
   void Terminate(Communicator* comm);
   int InputEnded(Communicator* comm, unsigned pass);
-  // 1 when a participant is lost, the message layer failed or the run is
-  // being ended from outside; EndBrokenRun then says so and ends.
-  int RunBroken(Communicator* comm);
+  // master_watch.cpp. WatchRun: from now on the starter's signals to end
+  // the run are answered by saying why. RunBroken: 1 when a participant is
+  // lost, the message layer failed or the run is being ended from outside
+  // (the processes are looked at every 200 ms, or now when unthrottled);
+  // EndBrokenRun then says so and ends.
+  void WatchRun(Communicator* comm);
+  int RunBroken(Communicator* comm, int unthrottled = 0);
   [[noreturn]] void EndBrokenRun(Communicator* comm);
 };
