@@ -175,8 +175,13 @@ void Communicator::Send(Message* m) {
   int done = 0;
   MPI_Status_t sent;
   rc = MPI_Test(&send_request_, &done, &sent);
-  while (rc == MPI_SUCCESS && !done) {
+  for (unsigned spins = 1; rc == MPI_SUCCESS && !done; ++spins) {
     HiddenRecv();
+    // A send to a process that has gone may never complete.
+    if ((spins & 4095) == 0 && PeerLost(m->receiver)) {
+      Fail(m->receiver, 0, "send");
+      return;
+    }
     rc = MPI_Test(&send_request_, &done, &sent);
   }
   if (rc != MPI_SUCCESS) Fail(m->receiver, rc, "send");
