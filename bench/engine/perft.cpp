@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     int depth = 1;
     while (depth < (int)c.counts.size() && c.counts[depth] <= budget) ++depth;
     Merrow o;
-    o.SetupBoard(nullptr, nullptr, nullptr, nullptr, c.fen.c_str(), "", hist);
+    o.SetupBoard(nullptr, nullptr, nullptr, c.fen.c_str(), "", hist);
     auto start = std::chrono::steady_clock::now();
     long long n = o.Perft(depth);
     double s = Seconds(start);

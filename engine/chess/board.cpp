@@ -102,8 +102,7 @@ Orvane::Orvane() {
   searchHistCnt = 0;
   stack = nullptr;
   comm = nullptr;
-  master = nullptr;
-  worker = nullptr;
+  control = nullptr;
   gameHist = nullptr;
   memcpy(boardArray, EmptyBoard, sizeof boardArray);
   memset(pieceCnt, 0, sizeof pieceCnt);

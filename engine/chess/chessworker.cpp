@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "parsearch.h"
+#include "roles.h"
 
 namespace ChessWorkerState {
 ChessJob hyd;
@@ -156,10 +157,6 @@ ChessWorker::~ChessWorker() {
                         heldUs / 1000, flightUs / 1000);
 }
 
-void ChessWorker::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
-  DeliverStops(f, comm, searchId);
-}
-
 void ChessWorker::PingEcho(Communicator::Message* m) {
   if (!m->data || m->length < 8) return;
   Communicator::PutCount(m->data, Communicator::GetCount(m->data) + Orvane::GetAllNodes());
@@ -243,7 +240,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
     return;
   }
   std::memcpy(GamHist, p.hist, sizeof(GameHistory) * p.gameHistCnt);
-  hyd.SetupBoard(comm, this, nullptr, &hyd.frames, p.cells, p.epFile, p.color, p.castling,
+  hyd.SetupBoard(comm, this, &hyd.frames, p.cells, p.epFile, p.color, p.castling,
                  p.pieceList, p.pieceCnt, GamHist, p.gameHistCnt,
                  static_cast<long long>(p.posKey), static_cast<long long>(p.pawnKey),
                  static_cast<int>(p.matSig));
@@ -294,7 +291,7 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   job->stepThreshold = hyd.stepThreshold;
   job->style = hyd.style;
   jobs.Insert_Job(job);
-  job->SetupBoard(comm, this, nullptr, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
+  job->SetupBoard(comm, this, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
                   hyd.castling, hyd.pieceList, hyd.pieceCnt, GamHist, hyd.gameHistCnt,
                   static_cast<long long>(hyd.posKey), static_cast<long long>(hyd.pawnKey),
                   static_cast<int>(hyd.matSig));
@@ -459,4 +456,10 @@ void ChessWorker::DoStep(Communicator* comm) {
 
 void ChessWorker::ServeRequests(Communicator* comm) {
   ServeWorkRequests(comm, &ChessWorkerState::jobs, ChessWorkerState::hyd, 0);
+}
+
+void RunWorkerRole(Communicator* comm) {
+  ChessWorker* worker = new ChessWorker;
+  worker->Run(comm);
+  delete worker;
 }

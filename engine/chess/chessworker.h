@@ -7,19 +7,20 @@
 #include "chessjob.h"
 #include "hash.h"
 #include "job.h"
+#include "searchcontrol.h"
 #include "worker.h"
 
-class ChessWorker : public Worker {
+// The control of the worker's jobs: a worker's search stops only by a stop
+// message, so it never unwinds; it serves work requests from inside a
+// subtree.
+class ChessWorker : public Worker, public SearchControl {
  public:
   ~ChessWorker() override;
   void UserMessage(Communicator* comm, Communicator::Message* m) override;
   void DoStep(Communicator* comm) override;
   void PingEcho(Communicator::Message* m) override;
-  // Stop messages for the moves of a popped frame held elsewhere.
-  void Deliver(LocalVariables* f, Communicator* comm, int searchId);
-  // Answers waiting work requests from inside a long recursive subtree, so
-  // idle participants need not wait for its end; other messages stay queued.
-  void ServeRequests(Communicator* comm);
+  bool Interrupted(Communicator*) override { return false; }
+  void ServeRequests(Communicator* comm) override;
 
  private:
   void TakeRoot(Communicator* comm, Communicator::Message* m);

@@ -8,8 +8,7 @@
 #include "types.h"
 
 class Communicator;
-class ChessMaster;
-class ChessWorker;
+class SearchControl;
 struct LocalVariables;
 template <class T>
 struct ParStack;
@@ -55,8 +54,7 @@ class Orvane {
   const unsigned char* pieceIndex;
   ParStack<LocalVariables>* stack;
   Communicator* comm;
-  ChessMaster* master;
-  ChessWorker* worker;
+  SearchControl* control;  // whoever runs this job's search; may be null
   int16_t boardArray[192];
   CellPtr board;  // cell 33 of boardArray (square a8)
   char epFile;    // file letter 'a'..'h' after a double step, else 0
@@ -83,6 +81,10 @@ class Orvane {
   int rootExcludedCnt = 0;
   // Takes the excluded moves out of the root's two lists.
   void ExcludeRootMoves(Move_t* moves, int* nMoves, Move_t* captures, int* nCaptures) const;
+  // Set by a recursive subtree that unwound because the control asked it
+  // to: its value is void. The runner clears it before the next step, which
+  // enters the hand-off frame afresh (or the search stops).
+  int unwinding = 0;
 
   // A job made from a work package: what the giver's frame handed over,
   // and the slots its root frame reports into.
@@ -180,13 +182,12 @@ class Orvane {
   // --- setup.cpp ---
   // Each returns 1 on success.  A refused FEN or move list prints one
   // "info string ..." line, returns 0 and leaves the object as it was.
-  int SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
-                 ParStack<LocalVariables>* stack, const char* moves, GameHistory* hist);
-  int SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
-                 ParStack<LocalVariables>* stack, const char* fen, const char* moves,
-                 GameHistory* hist);
-  int SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
-                 ParStack<LocalVariables>* stack, const int16_t* cells, char epFile, char color,
+  int SetupBoard(Communicator* comm, SearchControl* control, ParStack<LocalVariables>* stack,
+                 const char* moves, GameHistory* hist);
+  int SetupBoard(Communicator* comm, SearchControl* control, ParStack<LocalVariables>* stack,
+                 const char* fen, const char* moves, GameHistory* hist);
+  int SetupBoard(Communicator* comm, SearchControl* control, ParStack<LocalVariables>* stack,
+                 const int16_t* cells, char epFile, char color,
                  char castling, const unsigned char lists[13][12], const signed char counts[13],
                  GameHistory* hist, int histCnt, long long posKey, long long pawnKey,
                  int matSig);

@@ -2,7 +2,7 @@
 // of one of its frames, nearest to the root, where the subtree is largest.
 #include "parsearch.h"
 
-#include "chessmaster.h"
+#include "commprint.h"
 
 int ChooseWork(Job_Container* jobs, WorkChoice* c) {
   for (Job* j = jobs->SelectJob(); j; j = Job::NextJob_Pointer(j)) {

@@ -3,7 +3,7 @@
 // ends that frame with everything above it.
 #include <cstring>
 
-#include "chessmaster.h"
+#include "commprint.h"
 #include "hash.h"
 #include "parsearch.h"
 

@@ -2,7 +2,7 @@
 // tells the holder, which drops the whole job without answering.
 #include "parsearch.h"
 
-#include "chessmaster.h"
+#include "commprint.h"
 
 void DeliverStops(LocalVariables* f, Communicator* comm, int searchId) {
   if (!(f->state & ST_MASK_ENTERED)) return;

@@ -3,11 +3,10 @@
 // step-wise search; no allocation, one table store per node at most.
 #include <cstring>
 
-#include "chessmaster.h"
-#include "chessworker.h"
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
+#include "searchcontrol.h"
 
 namespace {
 const int kMaxRecursivePly = 240;
@@ -35,16 +34,15 @@ short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*
 short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char color,
                            char nodeType, Move_t* bestOut, Hashtable* table) {
   // A long subtree must not keep "stop" or the clock waiting: now and then
-  // the master is asked, and the whole subtree unwinds when it says so.
-  if (se_unwind) return 0;
+  // the control is asked, and the whole subtree unwinds when it says so.
+  if (unwinding) return 0;
   const unsigned id = static_cast<unsigned>(NextNodeId());
-  if ((id & (kServeEvery - 1)) == 0) {
-    if (master && (id & (kPollEvery - 1)) == 0 && master->Interrupted(comm)) {
-      se_unwind = 1;
+  if ((id & (kServeEvery - 1)) == 0 && control) {
+    if ((id & (kPollEvery - 1)) == 0 && control->Interrupted(comm)) {
+      unwinding = 1;
       return 0;
     }
-    if (master) master->ServeRequests(comm);
-    if (worker) worker->ServeRequests(comm);
+    control->ServeRequests(comm);
   }
   short best = NO_VALUE;
   Move_t bestMove;
@@ -156,7 +154,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       v = -AlphabetaRec(-beta, -v, depth - 1, ply + 1, 1 - color, t, &childBest, table);
     }
     UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
-    if (se_unwind) return 0;  // nothing of an unwound subtree is kept
+    if (unwinding) return 0;  // nothing of an unwound subtree is kept
     if (v > lower) lower = v;
     upper = lower + 1;
     if (v > best) {

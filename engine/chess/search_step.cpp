@@ -4,11 +4,10 @@
 // phase, so the caller can serve the console and messages between calls.
 #include <cstdio>
 
-#include "chessmaster.h"
-#include "chessworker.h"
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
+#include "searchcontrol.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
     const short v = Alphabeta(f->alpha, f->beta, f->depth, f->ply, f->lastMove, f->color,
                               f->nodeType, f->nodeCounter, f->extOpponent, f->extMover,
                               &f->hashMove, table);
-    if (se_unwind) {
+    if (unwinding) {
       // Unwound: the frame is entered afresh when the search goes on.
       if (f->nodeFlags & NF_IN_CHECK) --f->depth;
       f->state = ST_NEW;
@@ -272,11 +271,7 @@ report:
     if (f->ply == 0)
       for (int i = 0; i < f->nMoves; ++i) f->nodeCounter[i] = f->moveNodes[i];
   }
-  if (worker) {
-    worker->Deliver(f, comm, searchId);
-  } else if (master) {
-    master->Deliver(f, comm, searchId);
-  }
+  if (control) control->FrameDone(f, comm, searchId);
   delete f;
   return 0;
 }

@@ -19,8 +19,7 @@ struct Snapshot {
   GameHistory* gameHist;
   int gameHistCnt, searchHistCnt;
   Communicator* comm;
-  ChessWorker* worker;
-  ChessMaster* master;
+  SearchControl* control;
   ParStack<LocalVariables>* stack;
 };
 
@@ -38,8 +37,7 @@ void Save(const Orvane& o, Snapshot* s) {
   s->gameHistCnt = o.gameHistCnt;
   s->searchHistCnt = o.searchHistCnt;
   s->comm = o.comm;
-  s->worker = o.worker;
-  s->master = o.master;
+  s->control = o.control;
   s->stack = o.stack;
 }
 
@@ -57,8 +55,7 @@ void Restore(Orvane* o, const Snapshot& s) {
   o->gameHistCnt = s.gameHistCnt;
   o->searchHistCnt = s.searchHistCnt;
   o->comm = s.comm;
-  o->worker = s.worker;
-  o->master = s.master;
+  o->control = s.control;
   o->stack = s.stack;
 }
 
@@ -278,11 +275,10 @@ static int PlayMoves(Orvane* o, const char* text, GameHistory* hist) {
   return 1;
 }
 
-static void Begin(Orvane* o, Communicator* comm, ChessWorker* worker, ChessMaster* master,
+static void Begin(Orvane* o, Communicator* comm, SearchControl* control,
                   ParStack<LocalVariables>* stack) {
   o->comm = comm;
-  o->worker = worker;
-  o->master = master;
+  o->control = control;
   o->stack = stack;
 }
 
@@ -293,7 +289,7 @@ static void Finish(Orvane* o, GameHistory* hist) {
   o->gameHist = hist;
 }
 
-int Orvane::SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
+int Orvane::SetupBoard(Communicator* comm, SearchControl* control,
                        ParStack<LocalVariables>* stack, const char* moves, GameHistory* hist) {
   static const unsigned char start[13][12] = {
       {},
@@ -302,7 +298,7 @@ int Orvane::SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* mas
   static const signed char counts[13] = {0, 8, 2, 2, 2, 1, 1, 8, 2, 2, 2, 1, 1};
   Snapshot s;
   Save(*this, &s);
-  Begin(this, comm, worker, master, stack);
+  Begin(this, comm, control, stack);
   memcpy(boardArray, StdBoard, sizeof boardArray);
   memcpy(pieceList, start, sizeof pieceList);
   memcpy(pieceCnt, counts, sizeof pieceCnt);
@@ -315,12 +311,12 @@ int Orvane::SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* mas
   return 0;
 }
 
-int Orvane::SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
+int Orvane::SetupBoard(Communicator* comm, SearchControl* control,
                        ParStack<LocalVariables>* stack, const char* fen, const char* moves,
                        GameHistory* hist) {
   Snapshot s;
   Save(*this, &s);
-  Begin(this, comm, worker, master, stack);
+  Begin(this, comm, control, stack);
   memcpy(boardArray, EmptyBoard, sizeof boardArray);
   memset(pieceCnt, 0, sizeof pieceCnt);
   if (ReadFen(this, fen)) {
@@ -331,11 +327,11 @@ int Orvane::SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* mas
   return 0;
 }
 
-int Orvane::SetupBoard(Communicator* comm, ChessWorker* worker, ChessMaster* master,
+int Orvane::SetupBoard(Communicator* comm, SearchControl* control,
                        ParStack<LocalVariables>* stack, const int16_t* cells, char ep, char side,
                        char rights, const unsigned char lists[13][12], const signed char counts[13],
                        GameHistory* hist, int histCnt, long long key, long long pawn, int sig) {
-  Begin(this, comm, worker, master, stack);
+  Begin(this, comm, control, stack);
   memcpy(boardArray, cells, sizeof boardArray);
   pieceCnt[0] = 0;
   for (int t = 1; t <= 12; ++t) {

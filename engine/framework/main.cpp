@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chessmaster.h"
-#include "chessworker.h"
 #include "cmdline.h"
 #include "communicator.h"
+#include "roles.h"
 
 namespace {
 
@@ -69,15 +68,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (comm->GetID() == 0) {
-    ChessMaster* master = new ChessMaster;
-    master->Run(comm);
-    delete master;
-  } else {
-    ChessWorker* worker = new ChessWorker;
-    worker->Run(comm);
-    delete worker;
-  }
+  if (comm->GetID() == 0)
+    RunMasterRole(comm);
+  else
+    RunWorkerRole(comm);
   delete comm;
   return 0;
 }

@@ -35,6 +35,20 @@ const char* const kBenchPositions[] = {
 };
 const int kBenchCount = sizeof kBenchPositions / sizeof kBenchPositions[0];
 
+// The bench searches from inside a console command, so a line that comes
+// meanwhile waits for the loop: only the limits interrupt a subtree.
+class BenchControl : public SearchControl {
+ public:
+  explicit BenchControl(ChessMaster* master) : master_(master) {}
+  bool Interrupted(Communicator*) override {
+    return !ChessMaster::HoldsForStop() && master_->LimitReached();
+  }
+  void ServeRequests(Communicator* comm) override { master_->ServeRequests(comm); }
+
+ private:
+  ChessMaster* master_;
+};
+
 long NowMs() {
   struct timeval tv;
   SearchClockNow(&tv);
@@ -70,11 +84,12 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
   static GameHistory savedHist[GAME_HIST_SIZE];
   std::memcpy(savedHist, GamHist, sizeof savedHist);
   char positionLine[kTokenMax + 100];
-  saved.SetupBoard(comm, nullptr, this, saved.stack, hyd.boardArray, hyd.epFile, hyd.color,
+  saved.SetupBoard(comm, this, saved.stack, hyd.boardArray, hyd.epFile, hyd.color,
                    hyd.castling, hyd.pieceList, hyd.pieceCnt, savedHist, hyd.gameHistCnt,
                    hyd.posKey, hyd.pawnKey, hyd.matSig);
   int keep[] = {se_movetime, se_wtime, se_btime, se_movestogo, set_depth, pondering};
 
+  BenchControl control(this);
   long long totalNodes = 0;
   long start = NowMs();
   for (int i = 0; i < kBenchCount; ++i) {
@@ -87,6 +102,7 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
     char go[] = "go";
     unsigned int nodeId0 = static_cast<unsigned int>(NODE_ID);
     UserCommando(comm, go);
+    if (Job* j = jobs.SelectJob()) static_cast<ChessJob*>(j)->control = &control;
     set_depth = depth + 1;
     // With workers the search starts once they hold the position, and
     // their messages are served between the steps.
@@ -107,7 +123,7 @@ void ChessMaster::CmdBench(Communicator* comm, char* rest) {
   set_depth = keep[4];
   pondering = keep[5];
   std::memcpy(GamHist, savedHist, sizeof savedHist);
-  hyd.SetupBoard(comm, nullptr, this, hyd.stack, saved.boardArray, saved.epFile, saved.color,
+  hyd.SetupBoard(comm, this, hyd.stack, saved.boardArray, saved.epFile, saved.color,
                  saved.castling, saved.pieceList, saved.pieceCnt, GamHist, saved.gameHistCnt,
                  saved.posKey, saved.pawnKey, saved.matSig);
 

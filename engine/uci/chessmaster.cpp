@@ -1,5 +1,8 @@
-// Module-level state of the chess master, with its start values.
+// Module-level state of the chess master, with its start values, and the
+// master role the program runs on participant 0.
 #include "chessmaster.h"
+
+#include "roles.h"
 
 int se_movetime = 100000000;
 int se_wtime = 100000000;
@@ -31,3 +34,9 @@ long long RootNodeCnt[MAX_MOVES];
 Move_t prevMov = {0, 0, 0};
 Move_t bRMv = {0, 0, 0};
 
+
+void RunMasterRole(Communicator* comm) {
+  ChessMaster* master = new ChessMaster;
+  master->Run(comm);
+  delete master;
+}

@@ -14,8 +14,12 @@
 #include "master.h"
 #include "orvane.h"
 #include "parmessages.h"
+#include "searchcontrol.h"
 
-class ChessMaster : public Master {
+// The master is the control of its own search jobs (SearchControl): a
+// subtree unwinds for the clock, the limits and console lines only the loop
+// may handle.
+class ChessMaster : public Master, public SearchControl {
  public:
   int Ping(Communicator::Message* m) override;
   int Echo(Communicator::Message* m) override;
@@ -32,10 +36,6 @@ class ChessMaster : public Master {
                             int has_pv, long long nodes, long long first_move_nodes) override;
   void AddExtrTime(int a, int b) override;
   int TimeOut() override;
-
-  // Cancels remote work of a frame that is being popped; with a single
-  // participant no move is ever held elsewhere, so nothing is sent.
-  void Deliver(LocalVariables* frame, Communicator* comm, int searchId);
 
   // Copies the next token of text into token (at most kTokenMax characters
   // and the terminator) and returns the position behind its delimiter.
@@ -57,13 +57,12 @@ class ChessMaster : public Master {
   // view: "cp N", or "mate N" in moves (negative when that side is mated).
   static const char* ScoreText(int moverScore);
 
-  // Called now and then from a long recursive subtree: 1 when the search
-  // must stop or a console line waits that only the loop may handle (the
-  // subtree then unwinds, see se_unwind).
-  int Interrupted(Communicator* comm);
-  // Answers waiting work requests from inside a long recursive subtree;
-  // every other message stays queued for the loop.
-  void ServeRequests(Communicator* comm);
+  // True when the search must stop or a console line waits that only the
+  // loop may handle; "stop", "ponderhit", "isready" and "debug" are handled
+  // at once, and the subtree goes on unless they end the search.
+  bool Interrupted(Communicator* comm) override;
+  // Every other message stays queued for the loop.
+  void ServeRequests(Communicator* comm) override;
   // 1 when a limit of the running "go" is reached (time, nodes, depth, mate).
   int LimitReached();
   // 1 while the search may answer only after "stop" or "ponderhit".
@@ -112,9 +111,6 @@ extern int se_winc, se_binc;
 extern int se_nodes;     // node limit of "go nodes"; negative: none
 extern int se_infinite;  // "go infinite": no limit until "stop"
 extern int se_mate;      // moves of "go mate"; 0: none
-// Set by a recursive subtree that unwound (its value is void); cleared by
-// the next DoStep, which searches the subtree again or stops.
-extern int se_unwind;
 extern int se_stop;
 extern int se_online;
 extern int se_fail;

@@ -55,7 +55,6 @@ short Clamp(int v) {
 
 int se_infinite = 0;
 int se_mate = 0;
-int se_unwind = 0;
 
 void SearchStarted() {
   iterationsDone = 0;
@@ -63,7 +62,6 @@ void SearchStarted() {
   lastScore = 0;
   mateProven = 0;
   holding = 0;
-  se_unwind = 0;
 }
 
 // Waiting for the workers' answers counts as busy: they are only seen
@@ -89,12 +87,11 @@ int ChessMaster::LimitReached() {
 
 void ChessMaster::ServeRequests(Communicator* comm) { ServeWorkRequests(comm, &jobs, hyd, 1); }
 
-int ChessMaster::Interrupted(Communicator* comm) {
-  if (!HoldsForStop() && LimitReached()) return 1;
-  // A line is unwound for once: if it is still held later, the caller is
-  // not the loop (the bench) and the search just goes on.
-  int fresh = !line_held;
-  if (!PollConsole() || !fresh) return 0;
+bool ChessMaster::Interrupted(Communicator* comm) {
+  if (!HoldsForStop() && LimitReached()) return true;
+  // The loop handles a held line before it steps again, so the subtree
+  // searched again afterwards does not find it still waiting.
+  if (!PollConsole()) return false;
   // What only sets a flag or answers is done at once, so the subtree goes
   // on; any other command is left for the loop, and the subtree is searched
   // again afterwards.
@@ -104,7 +101,7 @@ int ChessMaster::Interrupted(Communicator* comm) {
   GetToken(tok, copy);
   if (std::strcmp(tok, "stop") && std::strcmp(tok, "ponderhit") && std::strcmp(tok, "isready") &&
       std::strcmp(tok, "debug"))
-    return 1;
+    return true;
   TakeLine();
   UserCommando(comm, copy);
   return se_stop || (!HoldsForStop() && LimitReached());
@@ -203,10 +200,6 @@ int ChessMaster::Echo(Communicator::Message* m) {
                 n - mystats);
   std::fflush(stdout);
   return 0;
-}
-
-void ChessMaster::Deliver(LocalVariables* f, Communicator* comm, int searchId) {
-  DeliverStops(f, comm, searchId);
 }
 
 void ChessMaster::PrintStatistics(Communicator* comm, Communicator::Message* m) {
@@ -315,10 +308,10 @@ void ChessMaster::DoStep(Communicator* comm) {
     CountWaiting(comm, nullptr);
     return;
   }
+  ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
   // A subtree that unwound for a console line is searched again now that
   // the line has been handled.
-  se_unwind = 0;
-  ChessJob* job = static_cast<ChessJob*>(jobs.SelectJob());
+  if (job) job->unwinding = 0;
   CountWaiting(comm, job);
   if (!HoldsForStop() && LimitReached()) se_stop = 1;
   if (!job) {
@@ -340,7 +333,7 @@ void ChessMaster::DoStep(Communicator* comm) {
     do {
       job->AlphabetaStep(&job->frames, H);
     } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD) &&
-             !se_unwind && !MessageWaiting(comm));
+             !job->unwinding && !MessageWaiting(comm));
     return;
   }
   // The iteration has finished.

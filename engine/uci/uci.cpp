@@ -51,7 +51,7 @@ int SideNotToMoveInCheck(ChessJob& p) {
 // Copies a set-up position into the game position and its history.
 void AdoptPosition(Communicator* comm, ChessMaster* master, ChessJob& from) {
   std::memcpy(GamHist, scratchHist, sizeof(GameHistory) * from.gameHistCnt);
-  hyd.SetupBoard(comm, nullptr, master, hyd.stack, from.boardArray, from.epFile, from.color,
+  hyd.SetupBoard(comm, master, hyd.stack, from.boardArray, from.epFile, from.color,
                  from.castling, from.pieceList, from.pieceCnt, GamHist, from.gameHistCnt,
                  from.posKey, from.pawnKey, from.matSig);
   positionSet = 1;
@@ -71,7 +71,7 @@ void EnsurePosition(Communicator* comm, ChessMaster* master) {
   // The start position stands in for none given, never for one refused.
   const int refused = positionRefused;
   ChessJob& s = Scratch();
-  if (s.SetupBoard(comm, nullptr, master, s.stack, "", scratchHist)) AdoptPosition(comm, master, s);
+  if (s.SetupBoard(comm, master, s.stack, "", scratchHist)) AdoptPosition(comm, master, s);
   positionRefused = refused;
   hyd.ClearNodes();
 }
@@ -212,7 +212,7 @@ void ChessMaster::CmdPosition(Communicator* comm, char* line, char* rest) {
   }
   ChessJob& s = Scratch();
   if (std::strcmp(kind, "fen") == 0) {
-    if (!s.SetupBoard(comm, nullptr, this, s.stack, after, moveText, scratchHist)) {
+    if (!s.SetupBoard(comm, this, s.stack, after, moveText, scratchHist)) {
       RefusePosition(nullptr);  // the set-up has said why
       return;
     }
@@ -225,7 +225,7 @@ void ChessMaster::CmdPosition(Communicator* comm, char* line, char* rest) {
     std::printf("info string Userkommando: position fen %s\n", after);
     std::fflush(stdout);
   } else if (std::strcmp(kind, "startpos") == 0) {
-    if (!s.SetupBoard(comm, nullptr, this, s.stack, moveText, scratchHist)) {
+    if (!s.SetupBoard(comm, this, s.stack, moveText, scratchHist)) {
       RefusePosition(nullptr);
       return;
     }
@@ -386,7 +386,7 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   job->style = se_style;
   jobs.Insert_Job(job);
 
-  job->SetupBoard(comm, nullptr, this, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
+  job->SetupBoard(comm, this, &job->frames, hyd.boardArray, hyd.epFile, hyd.color,
                   hyd.castling, hyd.pieceList, hyd.pieceCnt, hyd.gameHist, hyd.gameHistCnt,
                   hyd.posKey, hyd.pawnKey, hyd.matSig);
   job->GuestSetup();

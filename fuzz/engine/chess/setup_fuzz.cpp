@@ -61,7 +61,7 @@ void CheckMoves() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet_stdout();
   job = new ChessJob;
-  job->SetupBoard(nullptr, nullptr, nullptr, &job->frames, "", hist);
+  job->SetupBoard(nullptr, nullptr, &job->frames, "", hist);
   return 0;
 }
 
@@ -71,10 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nl = text.find('\n');
   std::string fen = text.substr(0, nl);
   std::string moves = nl == std::string::npos ? "" : text.substr(nl + 1);
-  job->SetupBoard(nullptr, nullptr, nullptr, &job->frames, "", hist);
+  job->SetupBoard(nullptr, nullptr, &job->frames, "", hist);
   int ok = fen == "startpos"
-               ? job->SetupBoard(nullptr, nullptr, nullptr, &job->frames, moves.c_str(), hist)
-               : job->SetupBoard(nullptr, nullptr, nullptr, &job->frames, fen.c_str(), moves.c_str(), hist);
+               ? job->SetupBoard(nullptr, nullptr, &job->frames, moves.c_str(), hist)
+               : job->SetupBoard(nullptr, nullptr, &job->frames, fen.c_str(), moves.c_str(), hist);
   // A refused set-up keeps the previous position, which holds together too.
   CheckKeys();
   if (ok) CheckMoves();

@@ -20,7 +20,7 @@ TEST(CorePerft, PublishedCountsOfTheSixPositions) {
   static GameHistory hist[GAME_HIST_SIZE];
   for (const PerftCase& c : cases) {
     Merrow o;
-    ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, nullptr, c.fen.c_str(), "", hist), 1)
+    ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, c.fen.c_str(), "", hist), 1)
         << c.fen;
     unsigned long long key = o.posKey;
     for (size_t d = 0; d < c.counts.size() && c.counts[d] <= kLeafBudget; ++d) {
@@ -33,7 +33,7 @@ TEST(CorePerft, PublishedCountsOfTheSixPositions) {
 TEST(CorePerft, DivideListsRootMovesAndTotalAndKeepsThePosition) {
   static GameHistory hist[GAME_HIST_SIZE];
   Merrow o;
-  ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, nullptr, "", hist), 1);
+  ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, "", hist), 1);
   testing::internal::CaptureStdout();
   o.PerftDivide(2);
   std::string out = testing::internal::GetCapturedStdout();
@@ -51,7 +51,7 @@ TEST(CorePerft, DivideListsRootMovesAndTotalAndKeepsThePosition) {
 TEST(CorePerft, DepthOutOfRangeIsRefused) {
   static GameHistory hist[GAME_HIST_SIZE];
   Merrow o;
-  ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, nullptr, "", hist), 1);
+  ASSERT_EQ(o.SetupBoard(nullptr, nullptr, nullptr, "", hist), 1);
   EXPECT_EQ(o.Perft(0), 1);
   EXPECT_EQ(o.Perft(1000000), -1);
   testing::internal::CaptureStdout();

@@ -197,7 +197,7 @@ TEST(CoreSetup, CopyVariantTakesTheStateAsGiven) {
   Merrow a;
   ASSERT_EQ(SetStart(a, "e2e4 c7c5 g1f3"), 1);
   Merrow b;
-  ASSERT_EQ(b.SetupBoard(nullptr, nullptr, nullptr, nullptr, a.boardArray, a.epFile, a.color,
+  ASSERT_EQ(b.SetupBoard(nullptr, nullptr, nullptr, a.boardArray, a.epFile, a.color,
                          a.castling, a.pieceList, a.pieceCnt, History(), a.gameHistCnt,
                          (long long)a.posKey, (long long)a.pawnKey, (int)a.matSig),
             1);

@@ -17,11 +17,11 @@ inline GameHistory* History() {
 }
 
 inline int SetFen(Orvane& o, const char* fen, const char* moves = "") {
-  return o.SetupBoard(nullptr, nullptr, nullptr, nullptr, fen, moves, History());
+  return o.SetupBoard(nullptr, nullptr, nullptr, fen, moves, History());
 }
 
 inline int SetStart(Orvane& o, const char* moves = "") {
-  return o.SetupBoard(nullptr, nullptr, nullptr, nullptr, moves, History());
+  return o.SetupBoard(nullptr, nullptr, nullptr, moves, History());
 }
 
 inline std::string Text(const Move_t& m) { return Orvane::Move2Str(&m); }

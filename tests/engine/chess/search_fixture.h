@@ -20,7 +20,7 @@ using JobPtr = std::unique_ptr<ChessJob, JobDeleter>;
 
 inline JobPtr MakeJob(const char* fen, GameHistory* hist, const char* moves = "") {
   JobPtr job(new ChessJob);
-  EXPECT_EQ(1, job->SetupBoard(nullptr, nullptr, nullptr, &job->frames, fen, moves, hist))
+  EXPECT_EQ(1, job->SetupBoard(nullptr, nullptr, &job->frames, fen, moves, hist))
       << fen;
   job->stepThreshold = 3;
   job->ClearPVLine();

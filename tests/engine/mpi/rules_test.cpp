@@ -39,7 +39,7 @@ struct Rules : ::testing::Test {
 
   ChessJob* NewJob(const char* fen) {
     ChessJob* j = new ChessJob;
-    EXPECT_EQ(j->SetupBoard(&comm, nullptr, nullptr, &j->frames, fen, "", hist), 1);
+    EXPECT_EQ(j->SetupBoard(&comm, nullptr, &j->frames, fen, "", hist), 1);
     jobs.Insert_Job(j);
     return j;
   }
@@ -313,7 +313,7 @@ ChessJob* BusyJob(Rules& t, int workId, int searchId) {
 TEST_F(Rules, UnwindingFramesAndPathRestoresTheRootPosition) {
   ChessJob* j = BusyJob(*this, 3, 5);
   Orvane fresh;
-  fresh.SetupBoard(&comm, nullptr, nullptr, nullptr, kMiddle, "", hist);
+  fresh.SetupBoard(&comm, nullptr, nullptr, kMiddle, "", hist);
   while (!j->frames.Empty()) PopFrame(&comm, j, 0);
   TakeBackPath(j);
   EXPECT_EQ(j->posKey, fresh.posKey);

@@ -27,7 +27,7 @@ bool IsLegal(const std::string& fen, const std::string& text) {
   static GameHistory hist[GAME_HIST_SIZE];
   static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
   Orvane o;
-  if (!o.SetupBoard(nullptr, nullptr, nullptr, nullptr, fen.c_str(), "", hist)) return false;
+  if (!o.SetupBoard(nullptr, nullptr, nullptr, fen.c_str(), "", hist)) return false;
   int nq = 0, nt = 0;
   o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
   o.ExtractLegalMoves(quiet, tactical, o.color, &nq, &nt);

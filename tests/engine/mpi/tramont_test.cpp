@@ -24,7 +24,7 @@ struct Mirror {
     std::string list;
     for (auto& m : moves) list += m + " ";
     std::vector<std::string> out;
-    if (!o.SetupBoard(nullptr, nullptr, nullptr, nullptr, list.c_str(), hist)) return out;
+    if (!o.SetupBoard(nullptr, nullptr, nullptr, list.c_str(), hist)) return out;
     int nq = 0, nt = 0;
     o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
     o.ExtractLegalMoves(quiet, tactical, o.color, &nq, &nt);

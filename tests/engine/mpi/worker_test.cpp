@@ -26,7 +26,7 @@ struct WorkerRole : ::testing::Test {
   Orvane root;
 
   WorkerRole() {
-    root.SetupBoard(&comm, nullptr, nullptr, nullptr, kMiddle, "e1d2", hist);
+    root.SetupBoard(&comm, nullptr, nullptr, kMiddle, "e1d2", hist);
     root.searchId = 20;
     root.stepThreshold = 3;
     Deliver(ORACLE_MESSAGE, RootMessage(root));
@@ -64,7 +64,7 @@ struct WorkerRole : ::testing::Test {
     static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
     int nq = 0, nt = 0;
     Orvane o;
-    o.SetupBoard(&comm, nullptr, nullptr, nullptr, kMiddle, "e1d2", hist);
+    o.SetupBoard(&comm, nullptr, nullptr, kMiddle, "e1d2", hist);
     o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
     o.ExtractLegalMoves(quiet, tactical, o.color, &nq, &nt);
     WorkPackage w = {};

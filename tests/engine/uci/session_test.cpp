@@ -24,8 +24,8 @@ namespace {
 std::set<std::string> OwnLegalMoves(const std::string& fen, const std::string& moves) {
   static ChessJob* job = new ChessJob;
   static GameHistory hist[1000];
-  int ok = fen.empty() ? job->SetupBoard(nullptr, nullptr, nullptr, job->stack, moves.c_str(), hist)
-                       : job->SetupBoard(nullptr, nullptr, nullptr, job->stack, fen.c_str(),
+  int ok = fen.empty() ? job->SetupBoard(nullptr, nullptr, job->stack, moves.c_str(), hist)
+                       : job->SetupBoard(nullptr, nullptr, job->stack, fen.c_str(),
                                          moves.c_str(), hist);
   EXPECT_EQ(ok, 1) << fen << " / " << moves;
   Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
