@@ -1,14 +1,17 @@
 // The giving, merging and stopping rules in one process, on hand-built
-// frames and on frames of a real search; messages go nowhere here.
+// frames and on frames of a real search (one of them giving a move away
+// from inside a recursive subtree); messages go nowhere here.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "chessjob.h"
 #include "communicator.h"
 #include "hash.h"
 #include "parsearch.h"
+#include "searchcontrol.h"
 
 namespace {
 
@@ -350,6 +353,115 @@ TEST_F(Rules, AStopEndsOnlyTheJobOfItsOwnGiver) {
   EXPECT_EQ(StopWork(&comm, &jobs, 2, 3, 5, 0), 0);
   ASSERT_EQ(StopWork(&comm, &jobs, 1, 3, 5, 0), 1);
   EXPECT_EQ(jobs.CountJobs(), 0);
+}
+
+// Serves one request, from participant 1, the first time there is work.
+struct GivingControl : SearchControl {
+  Communicator* comm = nullptr;
+  Job_Container* jobs = nullptr;
+  Orvane templ;
+  bool given = false;
+  WorkChoice choice = {};
+  WorkPackage package = {};
+  int topState = -1;  // the hand-off frame's state while it was served
+  int frameId = -1, frameCurrent = -1;  // the giving frame then
+  bool Interrupted(Communicator*) override { return false; }
+  void ServeRequests(Communicator*) override {
+    if (given || !ChooseWork(jobs, &choice)) return;
+    topState = choice.job->frames.GetLstStEl()->state;
+    frameId = choice.frame->nodeId;
+    frameCurrent = choice.frame->current;
+    FillPackage(choice, templ, 0, &package);
+    GiveWork(comm, jobs, templ, 1, 0);
+    given = true;
+  }
+};
+
+// What the package's move is worth from the giver's frame: searched on its
+// own with a full window and a table of its own, as a worker's job would.
+short ValueOf(Rules& t, const WorkPackage& w) {
+  ChessJob* j = t.NewJob(kMiddle);
+  j->stepThreshold = 3;
+  EXPECT_TRUE(PlayPath(j, w.path, w.pathLenMinus1 + 1));
+  Hashtable own(&t.comm, 1 << 16);
+  short value = 0;
+  Move_t best = {NO_MOVE, 0, 0};
+  long long nodes = 0;
+  GameHistory& last = j->searchHist[j->searchHistCnt - 1];
+  j->frames.Push(MakeFrame(-15000, 15000, static_cast<short>(w.depth - 1),
+                           static_cast<short>(w.ply + 1), j->color, 2, &last.move, last.captured,
+                           &nodes, &value, &best));
+  while (!j->frames.Empty()) j->AlphabetaStep(&j->frames, &own);
+  TakeBackPath(j);
+  DestroyJob(&t.jobs, j);
+  return value;
+}
+
+// A root search of depth 5 with subtrees from depth 3, stepped to its end
+// (a frame that waits for the given move gets its value merged back).
+void SearchGiving(Rules& t, GivingControl* c, bool* waited) {
+  ChessJob* j = t.NewJob(kMiddle);
+  j->control = c;
+  j->stepThreshold = 3;
+  j->ClearPVLine();
+  Orvane::ClearKillers();
+  Orvane::ClearHistory();
+  t.table.ClearHash(0);
+  t.PushRoot(j, -15000, 15000, 5);
+  for (long long k = 0; k < 50000000 && !j->frames.Empty(); ++k) {
+    LocalVariables* top = j->frames.GetLstStEl();
+    if (c && c->given && !*waited && top->nodeId == c->frameId && top->state == ST_WAIT) {
+      // Every local move is done; the given one was never searched here.
+      *waited = true;
+      const int id = top->remoteId[c->choice.index];
+      ASSERT_GT(id, 0);
+      EXPECT_EQ(top->remoteOwner[c->choice.index], 1);
+      EXPECT_EQ(top->moveNodes[c->choice.index], 0);
+      ResultPackage r = {};
+      r.workId = id;
+      r.ply = c->package.ply;
+      r.value = ValueOf(t, c->package);
+      r.kind = c->package.state;
+      r.moveIndex = c->choice.index;
+      r.count = 1;
+      r.line[0] = c->package.path[c->package.pathLenMinus1];
+      r.nodes = 1;
+      r.frameHandle = top->nodeId;
+      r.key = top->key;
+      r.castling = j->castling;
+      r.epFile = j->epFile;
+      ASSERT_EQ(MergeResult(&t.comm, &t.jobs, &t.table, 1, r, nullptr), 1);
+      EXPECT_EQ(top->remoteId[c->choice.index], -1);
+      continue;
+    }
+    j->AlphabetaStep(&j->frames, &t.table);
+  }
+  EXPECT_TRUE(j->frames.Empty());
+  DestroyJob(&t.jobs, j);
+}
+
+// A work request served from inside a long recursive subtree: the control
+// gives a move of a frame below the hand-off away, the frame later waits
+// for it, and the merged value completes the search as if the frame had
+// searched the move itself.
+TEST_F(Rules, AMoveGivenFromInsideASubtreeIsWaitedForAndMergedBack) {
+  bool unused = false;
+  SearchGiving(*this, nullptr, &unused);
+  const short plainValue = rootValue;
+  const std::string plainBest = Orvane::Move2Str(&rootBest);
+
+  GivingControl c;
+  c.comm = &comm;
+  c.jobs = &jobs;
+  bool waited = false;
+  SearchGiving(*this, &c, &waited);
+  ASSERT_TRUE(c.given);
+  // Served while a frame was handing its subtree off, never between steps.
+  EXPECT_EQ(c.topState, ST_NEW);
+  EXPECT_GT(c.choice.index, c.frameCurrent);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(rootValue, plainValue);
+  EXPECT_EQ(std::string(Orvane::Move2Str(&rootBest)), plainBest);
 }
 
 }  // namespace
