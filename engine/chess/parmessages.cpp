@@ -55,8 +55,8 @@ struct In {
 }  // namespace
 
 int EncodeWork(const WorkPackage& w, char* buf) {
+  if (w.pathLenMinus1 < 0 || w.pathLenMinus1 >= kMaxPath) return 0;
   int pathLen = w.pathLenMinus1 + 1;
-  if (pathLen < 1 || pathLen > kMaxPath) return 0;
   int length = WorkLength(pathLen);
   std::memset(buf, 0, size_t(length));
   Out o{reinterpret_cast<unsigned char*>(buf)};
@@ -83,8 +83,10 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   if (!buf || length < WorkLength(1)) return 0;
   In in{reinterpret_cast<const unsigned char*>(buf)};
   w->pathLenMinus1 = in.I32(24);
+  // Checked before the sum: a count near the int limit would overflow it.
+  if (w->pathLenMinus1 < 0 || w->pathLenMinus1 >= kMaxPath) return 0;
   int pathLen = w->pathLenMinus1 + 1;
-  if (pathLen < 1 || pathLen > kMaxPath || length != WorkLength(pathLen)) return 0;
+  if (length != WorkLength(pathLen)) return 0;
   w->workId = in.I32(0);
   short* shorts[8] = {&w->ply,  &w->depth,    &w->nullDepth, &w->alpha,
                       &w->beta, &w->curAlpha, &w->curBound,  &w->best};
@@ -256,10 +258,12 @@ int RootIsSound(const RootPosition& p) {
     }
   }
   if (p.pieceCnt[6] != 1 || p.pieceCnt[12] != 1) return 0;
+  // The margin around the board too: the generator steps into it.
   int onBoard = 0;
-  for (int sq = 0; sq < 120; ++sq) {
-    short c = p.cells[33 + sq];
-    if (sq & 0x88) {
+  for (int i = 0; i < 192; ++i) {
+    const int sq = i - 33;
+    const short c = p.cells[i];
+    if (sq < 0 || sq >= 120 || (sq & 0x88)) {
       if (c != OFFBOARD) return 0;
     } else if (c != 0) {
       ++onBoard;

@@ -88,6 +88,15 @@ TEST(Payload, DamagedPayloadsAreRefused) {
   EXPECT_FALSE(DecodeWork(nullptr, 0, &w2));
   b[24] = 60;  // a path longer than a job can hold
   EXPECT_FALSE(DecodeWork(b.data(), n, &w2));
+  // Path counts at the ends of the int range (the length must not be
+  // computed from them).
+  for (unsigned char top : {0x7f, 0x80, 0xff}) {
+    b[24] = static_cast<char>(0xff);
+    b[25] = static_cast<char>(0xff);
+    b[26] = static_cast<char>(0xff);
+    b[27] = static_cast<char>(top);
+    EXPECT_FALSE(DecodeWork(b.data(), n, &w2)) << int(top);
+  }
 
   ResultPackage r = SampleResult(2), r2;
   n = EncodeResult(r, b.data());

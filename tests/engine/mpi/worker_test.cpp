@@ -182,6 +182,22 @@ TEST_F(WorkerRole, ARefusedRootPositionIsNotSearchedFrom) {
   EXPECT_EQ(jobs.CountJobs(), 1);
 }
 
+// The generator steps into the margin around the board: a root position
+// whose margin holds anything but the off-board mark is refused, wherever.
+TEST_F(WorkerRole, ARootWithAPieceInTheMarginIsRefused) {
+  for (int cell : {0, 13, 16, 32, 33 + 8, 33 + 120, 191}) {
+    static RootPosition p;
+    RootFromJob(root, root.gameHist, &p);
+    p.cells[cell] = 0x7FFF;  // every piece bit at once
+    Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
+    Give(Package(9, 20));
+    EXPECT_EQ(jobs.CountJobs(), 0) << cell;
+  }
+  Deliver(ORACLE_MESSAGE, RootMessage(root));
+  Give(Package(9, 20));
+  EXPECT_EQ(jobs.CountJobs(), 1);
+}
+
 TEST_F(WorkerRole, TheRootPositionCarriesTheStepThresholdAndTheStyle) {
   static RootPosition p;
   RootFromJob(root, root.gameHist, &p);
