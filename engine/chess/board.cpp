@@ -19,23 +19,20 @@ constexpr PieceIndexTable MakePieceIndex() {
 }
 
 struct BoardTemplate {
-  int16_t v[192];
+  int16_t v[BOARD_CELLS];
 };
 
 constexpr BoardTemplate MakeBoard(bool start) {
   BoardTemplate b{};
-  for (int i = 0; i < 192; ++i) {
-    int row = i / 16, col = i % 16;
-    b.v[i] = (row >= 2 && row <= 9 && col >= 1 && col <= 8) ? 0 : OFFBOARD;
-  }
+  for (int i = 0; i < BOARD_CELLS; ++i) b.v[i] = OnBoard(i - BOARD_OFFSET) ? 0 : OFFBOARD;
   if (start) {
     const int16_t black[8] = {BROOK, BKNIGHT, BBISHOP, BQUEEN, BKING, BBISHOP, BKNIGHT, BROOK};
     const int16_t white[8] = {WROOK, WKNIGHT, WBISHOP, WQUEEN, WKING, WBISHOP, WKNIGHT, WROOK};
     for (int f = 0; f < 8; ++f) {
-      b.v[33 + f] = black[f];
-      b.v[33 + 16 + f] = BPAWN;
-      b.v[33 + 96 + f] = WPAWN;
-      b.v[33 + 112 + f] = white[f];
+      b.v[BOARD_OFFSET + f] = black[f];
+      b.v[BOARD_OFFSET + 16 + f] = BPAWN;
+      b.v[BOARD_OFFSET + 96 + f] = WPAWN;
+      b.v[BOARD_OFFSET + 112 + f] = white[f];
     }
   }
   return b;
@@ -86,8 +83,8 @@ char walkText[8200];
 }  // namespace
 
 const unsigned char (&StaticPieceIndex)[2049] = kPieceIndex.v;
-const int16_t (&StdBoard)[192] = kStd.v;
-const int16_t (&EmptyBoard)[192] = kEmpty.v;
+const int16_t (&StdBoard)[BOARD_CELLS] = kStd.v;
+const int16_t (&EmptyBoard)[BOARD_CELLS] = kEmpty.v;
 const char* const c2s[13] = {"  ", "wB", "wS", "wL", "wT", "wD", "wK",
                              "sB", "sS", "sL", "sT", "sD", "sK"};
 
@@ -117,7 +114,7 @@ Orvane::Orvane() {
 
 void Orvane::InitBasics() {
   pieceIndex = StaticPieceIndex;
-  board = boardArray + 33;
+  board = boardArray + BOARD_OFFSET;
 }
 
 char* Orvane::Move2Str(const Move_t* m) {

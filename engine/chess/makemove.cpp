@@ -76,7 +76,7 @@ static inline void RemoveAt(Orvane* o, int t, int sq) {
   int n = --o->pieceCnt[t];
   o->pieceList[t][i] = o->pieceList[t][n];
   o->posKey ^= Hconst[t][sq];
-  if (t == 1 || t == 7) o->pawnKey ^= Hconst[t][sq];
+  if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= Hconst[t][sq];
   o->matSig ^= MSconst[t][n];
 }
 
@@ -89,7 +89,7 @@ static inline void AddAt(Orvane* o, int t, int sq) {
   o->pieceList[t][n] = (unsigned char)sq;
   o->pieceCnt[t] = (signed char)(n + 1);
   o->posKey ^= Hconst[t][sq];
-  if (t == 1 || t == 7) o->pawnKey ^= Hconst[t][sq];
+  if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= Hconst[t][sq];
   o->matSig ^= MSconst[t][n];
 }
 
@@ -102,7 +102,7 @@ static inline void MoveAt(Orvane* o, int t, int from, int to) {
   o->pieceList[t][i] = (unsigned char)to;
   unsigned long long k = Hconst[t][from] ^ Hconst[t][to];
   o->posKey ^= k;
-  if (t == 1 || t == 7) o->pawnKey ^= k;
+  if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= k;
 }
 
 // Moves whatever stands on from to to (rook of a castling, piece of a move).

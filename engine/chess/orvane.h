@@ -55,8 +55,8 @@ class Orvane {
   ParStack<LocalVariables>* stack;
   Communicator* comm;
   SearchControl* control;  // whoever runs this job's search; may be null
-  int16_t boardArray[192];
-  CellPtr board;  // cell 33 of boardArray (square a8)
+  int16_t boardArray[BOARD_CELLS];
+  CellPtr board;  // cell BOARD_OFFSET of boardArray (square a8)
   char epFile;    // file letter 'a'..'h' after a double step, else 0
   char castling;  // 1 K, 2 Q, 4 k, 8 q
   char color;     // side to move: 1 white, 0 black
@@ -253,8 +253,8 @@ class Orvane {
 // Piece code -> type (0 empty, 1..12).
 extern const unsigned char (&StaticPieceIndex)[2049];
 extern const char* const c2s[13];
-extern const int16_t (&StdBoard)[192];
-extern const int16_t (&EmptyBoard)[192];
+extern const int16_t (&StdBoard)[BOARD_CELLS];
+extern const int16_t (&EmptyBoard)[BOARD_CELLS];
 extern const int mat[13];
 
 // Key tables (random.cpp).

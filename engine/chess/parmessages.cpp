@@ -252,18 +252,17 @@ int RootIsSound(const RootPosition& p) {
     if (p.pieceCnt[t] < 0 || p.pieceCnt[t] > 12) return 0;
     for (int k = 0; k < p.pieceCnt[t]; ++k) {
       int sq = p.pieceList[t][k];
-      if ((sq & 0x88) || sq > 119) return 0;
-      if (p.cells[33 + sq] != short(1 << (t - 1))) return 0;
+      if (!OnBoard(sq)) return 0;
+      if (p.cells[BOARD_OFFSET + sq] != short(1 << (t - 1))) return 0;
       ++listed;
     }
   }
   if (p.pieceCnt[6] != 1 || p.pieceCnt[12] != 1) return 0;
   // The margin around the board too: the generator steps into it.
   int onBoard = 0;
-  for (int i = 0; i < 192; ++i) {
-    const int sq = i - 33;
+  for (int i = 0; i < BOARD_CELLS; ++i) {
     const short c = p.cells[i];
-    if (sq < 0 || sq >= 120 || (sq & 0x88)) {
+    if (!OnBoard(i - BOARD_OFFSET)) {
       if (c != OFFBOARD) return 0;
     } else if (c != 0) {
       ++onBoard;

@@ -77,7 +77,7 @@ struct RootPosition {
   int gameHistCnt;
   unsigned long long posKey, pawnKey;
   unsigned int matSig;
-  int16_t cells[192];
+  int16_t cells[BOARD_CELLS];
   unsigned char pieceList[13][12];
   signed char pieceCnt[13];
   // The master's table options, for the workers' tables: entries (0: a

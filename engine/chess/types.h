@@ -17,6 +17,14 @@ enum : short {
 };
 const short OFFBOARD = (short)0x8000;
 
+// Squares are 0x88 numbers, a8 = 0 .. h1 = 119, rank 8 first. The board
+// keeps square sq in cell BOARD_OFFSET + sq of BOARD_CELLS cells; every
+// other cell holds OFFBOARD, so steps off the board land on it.
+const int BOARD_CELLS = 192;
+const int BOARD_OFFSET = 33;
+const int SQUARE_END = 120;  // one past h1
+constexpr bool OnBoard(int sq) { return sq >= 0 && sq < SQUARE_END && !(sq & 0x88); }
+
 // Colours as the position keeps them (side to move, frame colour).
 enum : char { COLOR_BLACK = 0, COLOR_WHITE = 1 };
 
@@ -25,7 +33,7 @@ enum : char { COLOR_BLACK = 0, COLOR_WHITE = 1 };
 enum PieceKind { PAWN = 1, KNIGHT, BISHOP, ROOK, QUEEN, KING };
 const int BLACK_TYPES = 6;
 const int PIECE_TYPES = 13;
-inline int PieceType(int kind, int white) { return white ? kind : kind + BLACK_TYPES; }
+constexpr int PieceType(int kind, int white) { return white ? kind : kind + BLACK_TYPES; }
 
 // Move flags; the promotion piece kind sits in the low three bits.
 enum : short {
