@@ -102,7 +102,7 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   w->currentMove = in.Move(76);
   w->frameHandle = in.I32(80);
   for (int i = 0; i < pathLen; ++i) w->path[i] = in.Move(kWorkFixed + 4 * i);
-  return w->moveIndex >= 0 && w->moveIndex < 300 && w->ply >= 0 && w->ply < 64;
+  return w->moveIndex >= 0 && w->moveIndex < MAX_MOVES && w->ply >= 0 && w->ply < 64;
 }
 
 int EncodeResult(const ResultPackage& r, char* buf) {

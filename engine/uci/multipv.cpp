@@ -22,7 +22,7 @@ int lineCount = 0;  // lines of the running iteration found so far; 0: none soug
 Move_t excluded[kMaxMultiPV];
 short firstResult;  // the first line's R, its best move and node counts
 Move_t firstBest;
-long long firstNodes[300];
+long long firstNodes[MAX_MOVES];
 HashEntry rootSlots[3];
 uint64_t rootKey;
 
