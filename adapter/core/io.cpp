@@ -22,6 +22,7 @@ void io_init(io_channel *channel, int in_fd, int out_fd, const char *name) {
   channel->out_fd = out_fd;
   channel->name = name;
   io_reset(channel);
+  if (channel == &gui_channel && out_fd == 1) util_attach_gui();
 }
 
 void io_reset(io_channel *channel) {
@@ -63,7 +64,7 @@ static void io_skip_overlong(io_channel *channel) {
 }
 
 void io_get_update(io_channel *channel) {
-  int room = IO_BUFFER_SIZE - channel->in_size;
+  int room = IO_INPUT_SIZE - channel->in_size;
   if (room <= 0) return;  // whole lines wait; the read comes after them
   int n = my_read(channel->in_fd, channel->in_buffer + channel->in_size, room);
   if (n == 0) channel->in_eof = true;
@@ -138,10 +139,17 @@ void io_close(io_channel *channel) {
 }
 
 void xboard_write(const char *format, ...) {
+  static char text[IO_LINE_SIZE];
   va_list ap;
   va_start(ap, format);
-  io_send_v(&gui_channel, true, format, ap);
+  int len = vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
+  int room = IO_QUEUE_LIMIT - gui_channel.out_size;
+  if (len >= room) {
+    log_printf("TRAMONT a line to the GUI of %d characters cut to %d\n", len, room - 1);
+    text[room > 0 ? room - 1 : 0] = '\0';
+  }
+  io_send(&gui_channel, "%s", text);
 }
 
 void io_ignore_sigpipe() { signal(SIGPIPE, SIG_IGN); }

@@ -9,7 +9,8 @@
 
 #include <cstdarg>
 
-enum { IO_LINE_SIZE = 1 << 17, IO_BUFFER_SIZE = 2 * IO_LINE_SIZE };
+// IO_BUFFER_SIZE is the output queue; input holds two longest lines.
+enum { IO_LINE_SIZE = 1 << 17, IO_BUFFER_SIZE = 16384, IO_INPUT_SIZE = 2 * IO_LINE_SIZE };
 
 struct io_channel {
   int in_fd;
@@ -19,7 +20,7 @@ struct io_channel {
   bool in_skipping;    // dropping the rest of an overlong line up to its line feed
   int in_size;
   int out_size;
-  char in_buffer[IO_BUFFER_SIZE];
+  char in_buffer[IO_INPUT_SIZE];
   char out_buffer[IO_BUFFER_SIZE];
 };
 
@@ -42,7 +43,8 @@ void io_send(io_channel *channel, const char *format, ...)
 void io_send_v(io_channel *channel, bool complete, const char *format, va_list ap);
 void io_close(io_channel *channel);
 
-// One line to the GUI.
+// One line to the GUI; a text longer than the queue takes is cut (it can
+// only be an echo of something the GUI sent).
 void xboard_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes to a vanished peer must come back as EPIPE, never as a signal.

@@ -139,6 +139,10 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
   for (int i = 0; i < client->option_count; i++) {
     engine_option *opt = &client->options[i];
     if (!string_equal_nocase(opt->name, name) || string_equal(opt->value, value)) continue;
+    if (strlen(name) + strlen(value) + 32 > IO_BUFFER_SIZE) {
+      log_printf("TRAMONT a value of %zu characters for option \"%s\" is too long to send\n", strlen(value), name);
+      return;
+    }
     uci_wait_idle(client);
     engine_write(client->engine, "setoption name %s value %s", name, value);
     string_assign(&opt->value, value);
@@ -177,9 +181,9 @@ int uci_wait_event(uci_client *client, int mask) {
   char line[IO_LINE_SIZE];
   double timeout = option_get_double("EngineTimeout");
   if (!(timeout > 0)) timeout = 10;
-  double deadline = now_real() + timeout;
+  double deadline = now_monotonic() + timeout;
   for (;;) {
-    double left = deadline - now_real();
+    double left = deadline - now_monotonic();
     if (left <= 0 || !engine_read_line_timed(client->engine, line, sizeof line, left)) {
       // A silent engine: no grace for it when the adapter now ends.
       client->engine->unresponsive = true;

@@ -70,7 +70,7 @@ static bool adapter_gui_pings() {
 // input the engine gets only a short grace, so a silent one cannot keep
 // the adapter alive.
 static void adapter_gui_while_waiting(bool readable) {
-  if (readable && gui_channel.in_size < IO_BUFFER_SIZE) io_get_update(&gui_channel);
+  if (readable && gui_channel.in_size < IO_INPUT_SIZE) io_get_update(&gui_channel);
   if (gui_channel.in_eof || adapter_gui_quits()) engine_wait_cut(ADAPTER_QUIT_GRACE);
   if (gui_channel.in_eof) engine_watch(-1, nullptr);  // nothing more will come
   while (adapter_gui_pings()) xboard_step();

@@ -18,9 +18,8 @@ struct PipeChannel {
   PipeChannel() {
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
-    // Room for a whole queue each way, so no write waits for a reader.
-    fcntl(in[1], F_SETPIPE_SZ, 4 * IO_BUFFER_SIZE);
-    fcntl(out[1], F_SETPIPE_SZ, 4 * IO_BUFFER_SIZE);
+    // Room for half a longest line, so no feed waits for a reader.
+    fcntl(in[1], F_SETPIPE_SZ, IO_LINE_SIZE);
     io_init(&ch, in[0], out[1], "TEST");
   }
   ~PipeChannel() {
@@ -72,17 +71,15 @@ TEST(IoTest, QueuedPiecesLeaveAsOneLine) {
 
 TEST(IoTest, QueueBoundIsExact) {
   PipeChannel p;
-  std::string chunk(IO_LINE_SIZE - 1, 'x');
-  // Whole chunks plus a tail of exactly the bound: accepted.
-  const int chunks = (IO_BUFFER_SIZE - 2) / (IO_LINE_SIZE - 1);
-  std::string tail((IO_BUFFER_SIZE - 2) - chunks * (IO_LINE_SIZE - 1), 'y');
-  for (int i = 0; i < chunks; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
-  io_send(&p.ch, "%s", tail.c_str());
-  EXPECT_EQ(p.Sent().size(), (size_t)IO_BUFFER_SIZE - 1);
+  std::string chunk(4095, 'x');
+  // 4 x 4095 = 16380, plus 2 = 16382 bytes in total: accepted.
+  for (int i = 0; i < 4; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
+  io_send(&p.ch, "yy");
+  EXPECT_EQ(p.Sent().size(), 16383u);
   EXPECT_EXIT(
       {
-        for (int i = 0; i < chunks; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
-        io_send(&p.ch, "%s", (tail + "y").c_str());
+        for (int i = 0; i < 4; i++) io_send_queue(&p.ch, "%s", chunk.c_str());
+        io_send(&p.ch, "yyy");
       },
       AnyExit, "io_send\\(\\): buffer overflow");
 }
@@ -99,7 +96,7 @@ TEST(IoTest, LongLinesAreTakenAndOverlongOnesSkipped) {
       {{std::string(IO_LINE_SIZE, 'c') + "\nnext\n"}, {"next"}},
       {{"first\n" + std::string(IO_LINE_SIZE + 7, 'd'), std::string(3 * IO_LINE_SIZE, 'd'), "dd\r\nnext\n"},
        {"first", "next"}},
-      {{std::string(IO_BUFFER_SIZE - 1, 'e'), "\nnext\n"}, {"next"}},
+      {{std::string(IO_INPUT_SIZE - 1, 'e'), "\nnext\n"}, {"next"}},
   };
   for (const Case &c : cases) {
     PipeChannel p;
@@ -139,7 +136,7 @@ TEST(IoTest, WritingToAVanishedPeerIsDropped) {
         p.out[0] = -1;
         io_send_queue(&p.ch, "nobody ");
         io_send(&p.ch, "listens");
-        io_send(&p.ch, "%s", std::string(IO_LINE_SIZE - 1, 'x').c_str());  // more than a pipe's first write
+        io_send(&p.ch, "%s", std::string(4095, 'x').c_str());  // more than a pipe's first write
         fprintf(stderr, "alive, %d bytes queued\n", p.ch.out_size);
         exit(p.ch.out_size == 0 ? 0 : 2);
       },
