@@ -199,9 +199,9 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
   // EngineTimeout for its answer.
   double grace = option_get_double("EngineTimeout");
   if (!(grace > 0)) grace = 10;
-  double deadline = now_real() + settings.max_time + grace;
+  double deadline = now_monotonic() + settings.max_time + grace;
   for (;;) {
-    double left = deadline - now_real();
+    double left = deadline - now_monotonic();
     if (left <= 0 || !engine_read_line_timed(c->engine, line, sizeof line, left)) {
       if (stop_sent) {
         c->engine->unresponsive = true;
@@ -209,7 +209,7 @@ static void epd_test_position(uci_client *c, const char *record, epd_totals *tot
       }
       engine_write(c->engine, "stop");
       stop_sent = true;
-      deadline = now_real() + grace;
+      deadline = now_monotonic() + grace;
       continue;
     }
     int event = uci_read_line(c, line);

@@ -31,7 +31,7 @@ static double cut_deadline = 0;
 static bool cut_expired = false;
 
 void engine_wait_cut(double seconds) {
-  if (cut_deadline == 0) cut_deadline = now_real() + seconds;
+  if (cut_deadline == 0) cut_deadline = now_monotonic() + seconds;
 }
 
 bool engine_wait_was_cut() { return cut_expired; }
@@ -57,11 +57,23 @@ static int child_stderr = -1;
 // In the child only: report on the adapter's error output and through the
 // joined one (the adapter logs it as an engine line), then vanish without
 // running any of the parent's exit handlers.
-[[noreturn]] static void engine_child_fail(const char *what) {
-  const char *error = strerror(errno);
-  if (child_stderr >= 0) dprintf(child_stderr, "engine_open(): %s(): %s\n", what, error);
-  dprintf(2, "engine_open(): %s(): %s\n", what, error);
+[[noreturn]] static void engine_child_fail(const char *format, ...) UTIL_PRINTF(1, 2);
+static void engine_child_fail(const char *format, ...) {
+  char text[IO_LINE_SIZE / 4];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (child_stderr >= 0) dprintf(child_stderr, "%s\n", text);
+  dprintf(2, "%s\n", text);
   _exit(127);
+}
+
+// The folder the engine runs in, for the messages: EngineDir made whole.
+static const char *engine_folder(const char *dir) {
+  static char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) snprintf(cwd, sizeof cwd, "%s", dir);
+  return cwd;
 }
 
 void engine_open(engine_process *engine) {
@@ -74,8 +86,11 @@ void engine_open(engine_process *engine) {
   static char *argv[ENGINE_MAX_ARGS + 1];
   strcpy(copy, command);
   int argc = engine_split_command(copy, argv, ENGINE_MAX_ARGS);
-  if (argc < 0) fatal_error("engine_open(): too many arguments\n");
-  if (argc == 0) fatal_error("engine_open(): empty command\n");
+  if (argc < 0)
+    fatal_error("engine_open(): the engine command (EngineCommand) has more than %d words\n", ENGINE_MAX_ARGS);
+  if (argc == 0 || string_equal(command, "<empty>"))
+    fatal_error("engine_open(): no engine command: set EngineCommand in the INI file \"%s\"\n",
+                option_get("OptionFile"));
 
   int from_engine[2], to_engine[2];
   if (pipe(from_engine) == -1) fatal_error("engine_open(): pipe(): %s\n", strerror(errno));
@@ -88,43 +103,62 @@ void engine_open(engine_process *engine) {
     child_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
     close(from_engine[0]);
     close(to_engine[1]);
-    if (dup2(to_engine[0], 0) == -1) engine_child_fail("dup2");
+    if (dup2(to_engine[0], 0) == -1) engine_child_fail("engine_open(): dup2(): %s", strerror(errno));
     close(to_engine[0]);
-    if (dup2(from_engine[1], 1) == -1) engine_child_fail("dup2");
+    if (dup2(from_engine[1], 1) == -1) engine_child_fail("engine_open(): dup2(): %s", strerror(errno));
     close(from_engine[1]);
-    if (dup2(1, 2) == -1) engine_child_fail("dup2");
-    if (dir[0] != '\0' && chdir(dir) == -1) engine_child_fail("chdir");
+    if (dup2(1, 2) == -1) engine_child_fail("engine_open(): dup2(): %s", strerror(errno));
+    if (dir[0] != '\0' && chdir(dir) == -1)
+      engine_child_fail("engine_open(): can't change to the engine folder \"%s\" (EngineDir): chdir(): %s", dir,
+                        strerror(errno));
     execvp(argv[0], argv);
-    engine_child_fail("execvp");
+    int error = errno;
+    engine_child_fail("engine_open(): can't run the engine command \"%s\" (EngineCommand) in the folder \"%s\": "
+                      "execvp(): %s",
+                      command, engine_folder(dir), strerror(error));
   }
   my_close(from_engine[1]);
   my_close(to_engine[0]);
   engine->pid = pid;
   engine->quit_sent = false;
   engine->unresponsive = false;
+  engine->last_line[0] = '\0';
   io_init(&engine->io, from_engine[0], to_engine[1], "ENGINE");
 }
 
 void engine_close(engine_process *engine) { io_close(&engine->io); }
 
+// The engine's output ended without a "quit": the GUI hears why before
+// the adapter ends, with the engine's last words when it had any.
 [[noreturn]] static void engine_ended(engine_process *engine) {
   if (engine->quit_sent) exit(util_exit_status());
   log_printf("TRAMONT *** engine output ended unexpectedly ***\n");
   fprintf(stderr, "engine_read_line(): the engine's output ended unexpectedly\n");
+  if (engine->last_line[0] != '\0') {
+    util_tell_gui("The engine stopped: its output ended after \"%s\"", engine->last_line);
+  } else {
+    util_tell_gui("The engine stopped: its output ended before it said anything");
+  }
   exit(1);
+}
+
+// Takes the next line, which is there; notes it as the engine's last words.
+static void engine_take_line(engine_process *engine, char *buffer, int size) {
+  if (!io_get_line(&engine->io, buffer, size)) engine_ended(engine);
+  snprintf(engine->last_line, sizeof engine->last_line, "%s", buffer);
 }
 
 void engine_read_line(engine_process *engine, char *buffer, int size) {
   while (!io_has_line(&engine->io)) io_get_update(&engine->io);
-  if (!io_get_line(&engine->io, buffer, size)) engine_ended(engine);
+  engine_take_line(engine, buffer, size);
 }
 
 bool engine_read_line_timed(engine_process *engine, char *buffer, int size, double timeout) {
-  double deadline = now_real() + timeout;
+  double deadline = now_monotonic() + timeout;
   // What the watched input already holds counts as well as what comes.
   if (!io_has_line(&engine->io) && watch_readable != nullptr) watch_readable(false);
   while (!io_has_line(&engine->io)) {
-    double now = now_real(), left = deadline - now;
+    double now = now_monotonic(), left = deadline - now;
     if (cut_deadline != 0 && cut_deadline - now < left) {
       left = cut_deadline - now;
       if (left <= 0) cut_expired = true;
@@ -148,7 +182,7 @@ bool engine_read_line_timed(engine_process *engine, char *buffer, int size, doub
     if (FD_ISSET(engine->io.in_fd, &set)) io_get_update(&engine->io);
     if (watched >= 0 && FD_ISSET(watched, &set) && watch_readable != nullptr) watch_readable(true);
   }
-  if (!io_get_line(&engine->io, buffer, size)) engine_ended(engine);
+  engine_take_line(engine, buffer, size);
   return true;
 }
 
@@ -176,9 +210,9 @@ void engine_quit(engine_process *engine) {
 
 void engine_wait_end(engine_process *engine) {
   char line[IO_LINE_SIZE];
-  double deadline = now_real() + (engine->unresponsive ? 0.2 : ENGINE_QUIT_GRACE);
+  double deadline = now_monotonic() + (engine->unresponsive ? 0.2 : ENGINE_QUIT_GRACE);
   for (;;) {
-    double left = deadline - now_real();
+    double left = deadline - now_monotonic();
     if (left <= 0 || !engine_read_line_timed(engine, line, sizeof line, left)) break;
   }
   log_printf("TRAMONT engine did not end after \"quit\"; killed\n");

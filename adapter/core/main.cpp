@@ -87,6 +87,10 @@ int main(int argc, char **argv) {
     }
   }
 
+  // Unless a tool runs, standard output is the GUI's from the start: an
+  // error in finding or reading the INI file reaches it too.
+  bool epd = argc >= 2 && strcmp(argv[1], "epd-test") == 0;
+  if (!epd) util_attach_gui();
   main_find_ini(argc, argv);
   FILE *ini = parse_option();
   inifind_resolve_paths(option_get("OptionFile"));
@@ -96,7 +100,6 @@ int main(int argc, char **argv) {
 
   // epd-test runs with the started engine, then ends; otherwise the GUI is
   // heard from the handshake on.
-  bool epd = argc >= 2 && strcmp(argv[1], "epd-test") == 0;
   if (!epd) adapter_open_gui();
   uci_start_up(ini);
   if (epd) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 #include "core/option.h"
 
@@ -57,16 +58,43 @@ void log_printf(const char *format, ...) {
   log_check(written);
 }
 
-void fatal_error(const char *format, ...) {
+static bool gui_attached = false;
+
+void util_attach_gui() { gui_attached = true; }
+
+void util_tell_gui(const char *format, ...) {
+  if (!gui_attached) return;
+  char text[1024];
   va_list ap;
   va_start(ap, format);
-  vfprintf(stderr, format, ap);
+  int len = vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  if (log_file != nullptr) {
-    va_start(ap, format);
-    vfprintf(log_file, format, ap);
-    va_end(ap);
+  if (len < 0) return;
+  // One line, whatever the message held.
+  for (char *p = text; *p != '\0'; p++)
+    if (*p == '\n' || *p == '\r') *p = ' ';
+  len = (int)strlen(text);
+  while (len > 0 && text[len - 1] == ' ') text[--len] = '\0';
+  log_printf("> XBOARD tellusererror %s\n", text);
+  char line[sizeof text + 32];
+  int n = snprintf(line, sizeof line, "tellusererror %s\n", text);
+  for (int done = 0; done < n;) {
+    ssize_t w = write(1, line + done, (size_t)(n - done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;  // a GUI that is gone hears nothing
+    done += (int)w;
   }
+}
+
+void fatal_error(const char *format, ...) {
+  char text[4096];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  fputs(text, stderr);
+  if (log_file != nullptr) log_printf("%s", text);
+  if (!error_in_progress) util_tell_gui("tramont stops: %s", text);
   if (util_fatal_hook != nullptr) util_fatal_hook();
   if (error_in_progress) {
     log_printf("TRAMONT *** RECURSIVE ERROR ***\n");
@@ -196,6 +224,13 @@ double now_real() {
   return (double)tv.tv_sec + (double)tv.tv_usec * 1e-6;
 }
 
+double now_monotonic() {
+  struct timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) == -1)
+    fatal_error("now_monotonic(): clock_gettime(): %s\n", strerror(errno));
+  return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
 double now_cpu() {
   struct rusage ru;
   if (getrusage(RUSAGE_SELF, &ru) == -1) fatal_error("now_cpu(): getrusage(): %s\n", strerror(errno));
@@ -212,13 +247,13 @@ void stopwatch_reset(stopwatch *w) {
 
 void stopwatch_start(stopwatch *w) {
   w->running = true;
-  w->start_real = now_real();
+  w->start_real = now_monotonic();
   w->start_cpu = now_cpu();
 }
 
 void stopwatch_stop(stopwatch *w) {
   if (w->running) {
-    w->elapsed_real += now_real() - w->start_real;
+    w->elapsed_real += now_monotonic() - w->start_real;
     w->elapsed_cpu += now_cpu() - w->start_cpu;
   }
   w->running = false;
@@ -232,7 +267,7 @@ static double stopwatch_span(bool running, double elapsed, double start, double 
 }
 
 double stopwatch_real(const stopwatch *w) {
-  return stopwatch_span(w->running, w->elapsed_real, w->start_real, w->running ? now_real() : 0.0);
+  return stopwatch_span(w->running, w->elapsed_real, w->start_real, w->running ? now_monotonic() : 0.0);
 }
 
 double stopwatch_cpu(const stopwatch *w) {

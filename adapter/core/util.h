@@ -14,7 +14,7 @@
 
 struct stopwatch {
   bool running;
-  double start_real;    // seconds, wall clock at the last start
+  double start_real;    // seconds, monotonic clock at the last start
   double start_cpu;     // seconds, processor time at the last start
   double elapsed_real;  // seconds over completed start/stop spans
   double elapsed_cpu;
@@ -32,6 +32,12 @@ void log_printf(const char *format, ...) UTIL_PRINTF(1, 2);
 // Writes the message to stderr and the log, then shuts the adapter down;
 // a second fatal error while the first is handled ends at once with 1.
 [[noreturn]] void fatal_error(const char *format, ...) UTIL_PRINTF(1, 2);
+// From now on standard output is a GUI's: fatal errors and util_tell_gui
+// reach it as "tellusererror" lines too.
+void util_attach_gui();
+// One "tellusererror" line straight to the GUI (whatever is queued for it
+// stays queued) when one is attached, and to the log.
+void util_tell_gui(const char *format, ...) UTIL_PRINTF(1, 2);
 // When set, fatal_error calls it after writing the message instead of
 // shutting down; it must not return (a harness throws or jumps out of it).
 extern void (*util_fatal_hook)();
@@ -63,6 +69,9 @@ double random_unit();  // [0, 1)
 int random_below(int n);  // [0, n); 0 for n <= 0
 
 double now_real();  // wall clock, seconds
+// Seconds on a clock no one can set: every time-out, deadline and
+// stopwatch uses it, so a clock step neither ends a wait nor stretches it.
+double now_monotonic();
 double now_cpu();   // user processor time of this process, seconds
 
 void stopwatch_reset(stopwatch *w);

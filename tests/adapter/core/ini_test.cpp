@@ -150,6 +150,9 @@ TEST(Ini, LinesOfAnyLengthAndNamedSlips) {
        "parse_option(): t.ini:2: ResignMoves = three: the value must be a whole number"},
       {"EngineCommand = " + engine + "\nBook = on\n[Engine]\n", 1,
        "t.ini:2: Book = on: the value must be true, false, yes, no, 1 or 0"},
+      // The GUI hears of it as well.
+      {"EngineCommand = " + engine + "\nBook = on\n[Engine]\n", 1,
+       "tellusererror tramont stops: parse_option(): t.ini:2: Book = on: the value"},
       {"Log = false\nEngineCommand = " + engine + std::string(1, '\0') + " -x\n[Engine]\n", 1,
        "parse_option(): t.ini:2: the line holds a NUL character"},
   };

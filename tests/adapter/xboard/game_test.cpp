@@ -225,7 +225,8 @@ TEST(GameTest, StockfishGetsItsOptions) {
   auto log = t.Log();
   EXPECT_NE(log.find("> ENGINE setoption name Skill Level value 0\n"), std::string::npos);
   EXPECT_EQ(log.find("setoption name Hash"), std::string::npos);  // the default already
-  EXPECT_EQ(log.find("Nonsense"), std::string::npos);
+  EXPECT_EQ(log.find("setoption name Nonsense"), std::string::npos);
+  EXPECT_NE(log.find("the engine has no option \"Nonsense\""), std::string::npos);
   EXPECT_EQ(t.Quit(), 0);
 }
 

@@ -26,10 +26,15 @@ TEST(ProcessTest, AnEngineThatCannotStartOrDiesEndsWithAnError) {
     Tramont t("", "./no-such-engine -x", {}, {}, nullptr, /*join_stderr=*/true);
     std::string out = t.P().ReadAll(60000);
     EXPECT_NE(t.P().Wait(60000), 0);
-    // The cause reaches the user, not only the log.
-    EXPECT_NE(out.find("engine_open(): execvp(): No such file or directory\n"), std::string::npos) << out;
+    // The cause reaches the user, not only the log: the command, its folder
+    // and the system's reason, on the error output and to the GUI.
+    std::string why = "engine_open(): can't run the engine command \"./no-such-engine -x\" (EngineCommand) in the "
+                      "folder \"" + t.Dir().Path() + "\": execvp(): No such file or directory";
+    EXPECT_NE(out.find(why + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("tellusererror The engine stopped: its output ended after \"" + why + "\"\n"),
+              std::string::npos) << out;
     auto log = t.Log();
-    EXPECT_NE(log.find("< ENGINE engine_open(): execvp(): "), std::string::npos) << log;
+    EXPECT_NE(log.find("< ENGINE " + why), std::string::npos) << log;
     EXPECT_NE(log.find("< ENGINE EOF"), std::string::npos) << log;
   }
   {
@@ -41,6 +46,7 @@ TEST(ProcessTest, AnEngineThatCannotStartOrDiesEndsWithAnError) {
     });
     t.Handshake();
     t.Send("go");
+    EXPECT_EQ(t.Expect("tellusererror"), "tellusererror The engine stopped: its output ended after \"readyok\"");
     EXPECT_EQ(t.P().Wait(60000), 1);
   }
 }
