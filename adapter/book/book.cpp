@@ -16,18 +16,40 @@ void book_reset() {
   book_size = 0;
 }
 
-void book_open(const char *path) {
+// A book that cannot be used is no reason to stop: the game goes on
+// without it, and the user hears why.
+static bool book_refuse(const char *path, const char *why) {
+  log_printf("TRAMONT book \"%s\" not used: %s\n", path, why);
+  fprintf(stderr, "book_open(): book \"%s\" not used: %s\n", path, why);
+  util_tell_gui("The book \"%s\" cannot be used (%s); playing without it", path, why);
+  if (book_file != nullptr) fclose(book_file);
+  book_reset();
+  return false;
+}
+
+bool book_open(const char *path) {
+  char why[512];
+  book_reset();
   book_file = fopen(path, "r+b");
   // A read-only book still serves moves when nothing is to be learned.
   if (book_file == nullptr && (errno == EACCES || errno == EROFS) && !option_get_bool("BookLearn"))
     book_file = fopen(path, "rb");
-  if (book_file == nullptr)
-    fatal_error("book_open(): can't open file \"%s\": %s\n", path, strerror(errno));
-  if (fseek(book_file, 0, SEEK_END) == -1) fatal_error("book_open(): fseek(): %s\n", strerror(errno));
-  long end = ftell(book_file);
-  if (end == -1) fatal_error("book_open(): fseek(): %s\n", strerror(errno));
-  book_size = end / BOOK_ENTRY_SIZE;
-  if (book_size == 0) fatal_error("book_open(): empty file\n");
+  if (book_file == nullptr) {
+    snprintf(why, sizeof why, "can't open file \"%s\": %s", path, strerror(errno));
+    return book_refuse(path, why);
+  }
+  if (fseeko(book_file, 0, SEEK_END) == -1) {
+    snprintf(why, sizeof why, "fseek(): %s", strerror(errno));
+    return book_refuse(path, why);
+  }
+  off_t end = ftello(book_file);
+  if (end == -1) return book_refuse(path, "not a file");
+  book_size = (int64_t)(end / BOOK_ENTRY_SIZE);
+  if (book_size == 0) return book_refuse(path, "empty file");
+  if (end % BOOK_ENTRY_SIZE != 0)
+    log_printf("TRAMONT book \"%s\": its last %d bytes are no whole entry and are not read\n", path,
+               (int)(end % BOOK_ENTRY_SIZE));
+  return true;
 }
 
 void book_close() {
@@ -111,14 +133,15 @@ int64_t book_find_first(uint64_t key) {
 uint16_t book_pick_move(const chess_board *board, bool random) {
   book_entry entry;
   uint16_t best = 0;
-  int best_count = 0, total = 0;
+  int best_count = 0;
+  int64_t total = 0;  // thousands of counts of 65535 each must not overflow
   for (int64_t i = book_find_first(board->key); i < book_size; i++) {
     read_entry(&entry, i);
     if (entry.key != board->key) break;
     if (entry.move == 0 || entry.count == 0 || !move_is_legal(entry.move, board)) continue;
     if (random) {
       total += entry.count;
-      if (random_below(total) < entry.count) best = entry.move;
+      if ((int64_t)(random_unit() * (double)total) < entry.count) best = entry.move;
     } else if (entry.count > best_count) {
       best = entry.move;
       best_count = entry.count;

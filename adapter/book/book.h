@@ -20,7 +20,10 @@ struct book_entry {
 };
 
 void book_reset();
-void book_open(const char *path);
+// False, with a log line, a message on standard error and one to the GUI,
+// for a book that cannot be used (missing, empty, a folder): the adapter
+// then plays without a book.
+bool book_open(const char *path);
 void book_close();
 void book_flush();
 bool book_is_open();

@@ -1,6 +1,9 @@
 #include "book/book_make.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "chess/move.h"
 #include "chess/movegen.h"
 #include "chess/notation.h"
+#include "core/parse.h"
 #include "core/progress.h"
 #include "core/usage.h"
 #include "core/util.h"
@@ -73,6 +77,18 @@ static const tool_option *tool_find(const tool_option *options, const char *name
   return nullptr;
 }
 
+// Every number of the tools is a count, a depth, a time or a percentage:
+// none may be negative, and a huge one is clamped.
+static void tool_read_number(const tool_option *o, const char *arg, const char *function) {
+  bool ok = o->type == TOOL_INT ? parse_int(arg, -1, INT_MAX, (int *)o->value)
+                                : parse_double(arg, -1.0, 1e9, (double *)o->value);
+  if (!ok)
+    fatal_error("%s(): option \"%s\" takes a %snumber, not \"%s\"\n", function, o->name,
+                o->type == TOOL_INT ? "whole " : "", arg);
+  bool negative = o->type == TOOL_INT ? *(int *)o->value < 0 : *(double *)o->value < 0;
+  if (negative) fatal_error("%s(): option \"%s\" takes no negative number, not \"%s\"\n", function, o->name, arg);
+}
+
 void tool_read_args(int argc, char **argv, const char *word, const char *function, const tool_option *options) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], word) == 0) continue;
@@ -90,8 +106,7 @@ void tool_read_args(int argc, char **argv, const char *word, const char *functio
     if (i + 1 >= argc) usage_error(word, "%s(): missing argument after \"%s\"\n", function, argv[i]);
     const char *arg = argv[++i];
     if (o->type == TOOL_STRING) *(const char **)o->value = arg;
-    if (o->type == TOOL_INT) *(int *)o->value = atoi(arg);
-    if (o->type == TOOL_DOUBLE) *(double *)o->value = atof(arg);
+    if (o->type == TOOL_INT || o->type == TOOL_DOUBLE) tool_read_number(o, arg, function);
   }
 }
 
@@ -358,8 +373,18 @@ static void make_progress(progress *p, int games) {
   printf("%d games ...\n", games);
 }
 
+// Writing the book truncates its file: one that is the PGN itself (by
+// another name, a link) would be lost before it is read.
+static void make_check_output() {
+  struct stat in, out;
+  if (stat(settings.bin, &out) != 0 || stat(settings.pgn, &in) != 0) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    fatal_error("book_make(): book file \"%s\" is the PGN file \"%s\"\n", settings.bin, settings.pgn);
+}
+
 void book_make(int argc, char **argv) {
   make_read_args(argc, argv);
+  make_check_output();
   table_init();
   chess_board start;
   board_start(&start);

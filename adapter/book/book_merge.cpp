@@ -83,6 +83,26 @@ static void merge_put(merge_file *m, const unsigned char *e) {
   m->fill++;
 }
 
+// An input out of key order would make an unsorted book, which probing
+// cannot read: each input is checked whole before the output is touched.
+static void merge_check_order(merge_file *m) {
+  uint64_t last = 0;
+  for (int64_t n = 0;; n++) {
+    const unsigned char *e = merge_peek(m);
+    if (e == nullptr) break;
+    uint64_t key = entry_key(e);
+    if (n > 0 && key < last)
+      fatal_error("book_merge(): \"%s\" is no book: its entries are not sorted by key (entry %lld)\n", m->path,
+                  (long long)n + 1);
+    last = key;
+    m->pos++;
+  }
+  if (fseeko(m->file, 0, SEEK_SET) == -1) fatal_error("read_entry(): fseek(): %s\n", strerror(errno));
+  m->done = 0;
+  m->fill = 0;
+  m->pos = 0;
+}
+
 // Opening the output truncates it: an output that is one of the inputs
 // would be emptied before it is read.
 static void merge_check_output(const char *path) {
@@ -108,6 +128,8 @@ void book_merge(int argc, char **argv) {
 
   merge_open(&in1, path1, "rb");
   merge_open(&in2, path2, "rb");
+  merge_check_order(&in1);
+  merge_check_order(&in2);
   merge_check_output(path_out);
   merge_open(&out, path_out, "wb");
   int64_t skipped = 0;

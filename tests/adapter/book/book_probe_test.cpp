@@ -66,14 +66,20 @@ TEST_F(BookProbeTest, MoveEncodingAndEntryBytes) {
   EXPECT_EQ(e.games, 0);
 }
 
-TEST_F(BookProbeTest, EmptyOrMissingFilesAreFatal) {
+// A book that cannot be used is refused, and the adapter goes on without.
+TEST_F(BookProbeTest, EmptyMissingOrFolderBooksAreRefused) {
   std::string path = dir.File("short.bin");
   FILE *f = fopen(path.c_str(), "wb");
   fwrite("0123456789", 1, 10, f);
   fclose(f);
-  EXPECT_EXIT(book_open(path.c_str()), [](int) { return true; }, "book_open\\(\\): empty file");
-  EXPECT_EXIT(book_open(dir.File("none.bin").c_str()), [](int) { return true; },
-              "book_open\\(\\): can't open file");
+  for (const std::string &p : {path, dir.File("none.bin"), dir.Path()}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(book_open(p.c_str())) << p;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("book_open(): book \"" + p + "\" not used: "), std::string::npos) << err;
+    EXPECT_FALSE(book_is_open());
+    EXPECT_EQ(book_pick_move(&start, true), 0);
+  }
 }
 
 TEST_F(BookProbeTest, FindFirstIsALowerBound) {
@@ -167,4 +173,21 @@ TEST_F(BookProbeTest, LearningUpdatesInPlaceAndHalvesNearTheLimit) {
   book_entry_read(f, &d);
   fclose(f);
   EXPECT_EQ(d.games, 13);
+}
+
+// Counts of one position summing far past any 16- or 32-bit total: the
+// weights still hold, so a move with one share in 33001 is rarely chosen.
+TEST_F(BookProbeTest, LargeWeightTotalsDoNotOverflow) {
+  uint16_t e4 = Can("e2e4", &start), d4 = Can("d2d4", &start);
+  std::vector<book_entry> entries(33000, book_entry{start.key, e4, BOOK_COUNTER_MAX, 0, 0});
+  entries.push_back({start.key, d4, BOOK_COUNTER_MAX, 0, 0});
+  book_open(Write(entries).c_str());
+  srand(3);
+  int d4_picks = 0;
+  for (int i = 0; i < 30; i++) {
+    uint16_t m = book_pick_move(&start, true);
+    EXPECT_TRUE(m == e4 || m == d4);
+    d4_picks += m == d4;
+  }
+  EXPECT_LE(d4_picks, 2);
 }

@@ -229,9 +229,14 @@ TEST(MakeBook, Failures) {
     const char* message;
   } cases[] = {
       {"1. e4 e5 2. e5 *\n", {}, "book_insert(): illegal move \"e5\" at line 1, column 12"},
-      {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 *\n", {}, "book_insert(): illegal move \"0-0\" at line 1, column 34"},
+      {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 *\n", {}, "book_insert(): illegal move \"0-0-0\" at line 1, column 34"},
       {"[FEN \"8/8/8/x\"]\n1. e4 *\n", {}, "book_insert(): bad FEN \"8/8/8/x\" at line 2, column 0"},
       {"1. e4 e5\n", {}, "pgn_next_move(): malformed move at line 2, column 0"},
+      {"1. e4 *\n", {"-min-game", "abc"}, "book_make(): option \"-min-game\" takes a whole number, not \"abc\""},
+      {"1. e4 *\n", {"-max-ply", "3x"}, "book_make(): option \"-max-ply\" takes a whole number, not \"3x\""},
+      {"1. e4 *\n", {"-min-game", "-2"}, "book_make(): option \"-min-game\" takes no negative number, not \"-2\""},
+      {"1. e4 *\n", {"-min-score", "nan"}, "book_make(): option \"-min-score\" takes a number, not \"nan\""},
+      {"1. e4 *\n", {"-bin", "in.pgn"}, "book_make(): book file \"in.pgn\" is the PGN file \"in.pgn\""},
       {"", {"-pgn", "missing.pgn"}, "pgn_open(): can't open file \"missing.pgn\""},
       {"1. e4 *\n", {"-bin", "gone/out.bin"}, "book_save(): can't open file \"gone/out.bin\" for writing"},
       // The buffered entries fail only when the file is closed.
@@ -257,3 +262,20 @@ TEST(MakeBook, Failures) {
 }
 
 }  // namespace
+
+// The book's file may be the PGN under another name: it is refused and the
+// PGN stays as it was.
+TEST(MakeBook, TheInputIsNeverOverwritten) {
+  TempDir dir;
+  const std::string pgn = "[Result \"1-0\"]\n1. e4 e5 1-0\n";
+  WriteFile(dir.File("in.pgn"), pgn);
+  ASSERT_EQ(symlink("in.pgn", dir.File("soft.bin").c_str()), 0);
+  ASSERT_EQ(link(dir.File("in.pgn").c_str(), dir.File("hard.bin").c_str()), 0);
+  for (const char* bin : {"in.pgn", "./in.pgn", "soft.bin", "hard.bin"}) {
+    ToolRun run = RunTramont({"make-book", "-pgn", "in.pgn", "-bin", bin, "-min-game", "1"}, dir.Path());
+    EXPECT_EQ(run.status, 1) << bin;
+    EXPECT_NE(run.out.find(std::string("book_make(): book file \"") + bin + "\" is the PGN file"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(ReadFile(dir.File("in.pgn")), pgn) << bin;
+  }
+}

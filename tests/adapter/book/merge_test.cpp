@@ -2,6 +2,8 @@
 // skipped count, whole entries, and its failures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -104,6 +106,16 @@ TEST(MergeBook, Failures) {
   // The refused output is left as it was.
   MergeRun same(a, a, {"merge-book", "-in1", "a.bin", "-in2", "b.bin", "-out", "b.bin"});
   EXPECT_TRUE(SameRows(ReadBook(same.dir.File("b.bin")), a));
+  // An input out of key order is no book: refused before any output exists.
+  std::vector<BookRow> junk = {{9, kE2E4, 1, 0, 0}, {3, kE2E4, 1, 0, 0}};
+  for (bool junk_first : {true, false}) {
+    MergeRun m(junk_first ? junk : a, junk_first ? a : junk, {"merge-book", "-in1", "a.bin", "-in2", "b.bin", "-out", "o.bin"});
+    EXPECT_EQ(m.run.status, 1);
+    std::string path = junk_first ? "a.bin" : "b.bin";
+    EXPECT_NE(m.run.out.find("book_merge(): \"" + path + "\" is no book: its entries are not sorted by key (entry 2)"),
+              std::string::npos) << m.run.out;
+    EXPECT_NE(access(m.dir.File("o.bin").c_str(), F_OK), 0);
+  }
 }
 
 }  // namespace
