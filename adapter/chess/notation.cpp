@@ -149,8 +149,9 @@ static void san_template(const char *text, const chess_board *b, char *t) {
   memset(t, '?', SAN_FIELDS);
   size_t len = strlen(text);
   if (len > 0 && (text[len - 1] == '+' || text[len - 1] == '#')) len--;
-  bool short_castle = len == 3 && strncmp(text, "O-O", 3) == 0;
-  bool long_castle = len == 5 && strncmp(text, "O-O-O", 5) == 0;
+  // GUIs and PGN files write castling with letters or with zeros.
+  bool short_castle = len == 3 && (strncmp(text, "O-O", 3) == 0 || strncmp(text, "0-0", 3) == 0);
+  bool long_castle = len == 5 && (strncmp(text, "O-O-O", 5) == 0 || strncmp(text, "0-0-0", 5) == 0);
   if (short_castle || long_castle) {
     int rook = b->castle_rook[b->turn][short_castle ? 0 : 1];
     if (rook == 0) return;

@@ -107,7 +107,14 @@ TEST_F(ChessTest, SanReadingForms) {
   EXPECT_EQ(move_from_san("d8=K", &b), 0);
   EXPECT_EQ(move_from_san("d8=N", &b), can_move(b, "d7d8n"));
   EXPECT_EQ(move_from_san("O-O+", &b), can_move(b, "e1g1"));
-  EXPECT_EQ(move_from_san("0-0", &b), 0);
+  // Castling with zeros, as GUIs and PGN files also write it.
+  EXPECT_EQ(move_from_san("0-0", &b), can_move(b, "e1g1"));
+  EXPECT_EQ(move_from_san("0-0+", &b), can_move(b, "e1g1"));
+  EXPECT_EQ(move_from_san("0-0-0", &b), 0);  // no queenside rook
+  EXPECT_EQ(move_from_san("0-O", &b), 0);
+  b = board_of("r3k3/8/8/8/8/8/8/4K3 b q - 0 1");
+  EXPECT_EQ(move_from_san("0-0-0", &b), can_move(b, "e8c8"));
+  EXPECT_EQ(move_from_san("O-O-O", &b), can_move(b, "e8c8"));
 
   // Two knights reach d2: ambiguous unless one of them is pinned.
   b = board_of("4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1");
