@@ -5,7 +5,7 @@
 #include "chess/attack.h"
 #include "chess/fen.h"
 #include "chess/hash.h"
-#include "core/util.h"
+#include "chess/settings.h"
 
 void chess_init() {
   square_init();
@@ -75,8 +75,8 @@ bool board_ep_is_live(const chess_board *b) {
 void board_log(const chess_board *b) {
   char fen[FEN_SIZE + 16];
   if (!board_to_fen(b, fen, sizeof fen)) fen[0] = '\0';
-  log_printf("TRAMONT %s\n", fen);
-  log_printf("TRAMONT\n");
+  chess_log("TRAMONT %s\n", fen);
+  chess_log("TRAMONT\n");
   for (int rank = 7; rank >= 0; rank--) {
     char row[17];
     for (int file = 0; file < 8; file++) {
@@ -85,11 +85,11 @@ void board_log(const chess_board *b) {
       row[2 * file + 1] = ' ';
     }
     row[16] = '\0';
-    log_printf("TRAMONT %s\n", row);
+    chess_log("TRAMONT %s\n", row);
   }
-  log_printf("TRAMONT\n");
-  log_printf("TRAMONT %s to play\n", b->turn == WHITE ? "white" : "black");
-  log_printf("TRAMONT\n");
+  chess_log("TRAMONT\n");
+  chess_log("TRAMONT %s to play\n", b->turn == WHITE ? "white" : "black");
+  chess_log("TRAMONT\n");
 }
 
 void square_clear(chess_board *b, int sq, int piece) {

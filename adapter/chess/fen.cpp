@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/option.h"
-#include "core/util.h"
+#include "chess/settings.h"
 
 const char *const start_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -145,7 +144,7 @@ bool board_try_fen(chess_board *b, const char *text, int *bad_pos) {
 
 bool board_from_fen(chess_board *b, const char *text) {
   int bad_pos = 0;
-  if (!board_try_fen(b, text, &bad_pos)) fatal_error("board_from_fen(): bad FEN (pos=%d)\n", bad_pos);
+  if (!board_try_fen(b, text, &bad_pos)) chess_fail("board_from_fen(): bad FEN (pos=%d)\n", bad_pos);
   return true;
 }
 
@@ -172,7 +171,7 @@ bool board_to_fen(const chess_board *b, char *buf, int len) {
   text[n++] = b->turn == WHITE ? 'w' : 'b';
   text[n++] = ' ';
   int rights = n;
-  bool chess960 = option_get_bool("Chess960");
+  bool chess960 = chess_rules.chess960;
   for (int colour = WHITE; colour >= BLACK; colour--) {
     for (int side = 0; side < 2; side++) {
       int rook = b->castle_rook[colour][side];

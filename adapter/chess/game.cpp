@@ -4,7 +4,7 @@
 #include "chess/fen.h"
 #include "chess/move.h"
 #include "chess/movegen.h"
-#include "core/util.h"
+#include "chess/settings.h"
 
 bool game_init(chess_game *game, const char *fen) {
   board_from_fen(&game->start, fen);
@@ -18,7 +18,7 @@ bool game_init(chess_game *game, const char *fen) {
 void game_start(chess_game *game) { game_init(game, start_fen); }
 
 void game_add_move(chess_game *game, int move) {
-  if (game->pos > GAME_SIZE - 1) fatal_error("game_add_move(): game overflow\n");
+  if (game->pos > GAME_SIZE - 1) chess_fail("game_add_move(): game overflow\n");
   game->moves[game->pos] = (uint16_t)move;
   game->keys[game->pos] = game->current.key;
   move_do(&game->current, move);

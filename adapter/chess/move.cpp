@@ -5,7 +5,7 @@
 #include "chess/board.h"
 #include "chess/hash.h"
 #include "chess/notation.h"
-#include "core/util.h"
+#include "chess/settings.h"
 
 static const int promote_kinds[8] = {0, KNIGHT_KIND, BISHOP_KIND, ROOK_KIND, QUEEN_KIND, 0, 0, 0};
 
@@ -106,5 +106,5 @@ void move_do(chess_board *b, int m) {
 void move_log(int m, const chess_board *b) {
   char text[16];
   if (!move_to_can(m, b, text, sizeof text)) text[0] = '\0';
-  log_printf("TRAMONT %s\n", text);
+  chess_log("TRAMONT %s\n", text);
 }

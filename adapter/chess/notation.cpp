@@ -7,7 +7,7 @@
 #include "chess/attack.h"
 #include "chess/move.h"
 #include "chess/movegen.h"
-#include "core/option.h"
+#include "chess/settings.h"
 
 enum { SAN_TEXT_SIZE = 16, CAN_TOKEN_SIZE = 8, LINE_TEXT_MIN = 1024 };
 
@@ -37,7 +37,7 @@ bool move_to_can(int move, const chess_board *b, char *buf, int len) {
   if (len <= 5) return false;
   int from = move_from(move);
   int to = move_to(move);
-  if (move_is_castle(move, b) && !option_get_bool("Chess960") && square_file(from) == 4) {
+  if (move_is_castle(move, b) && !chess_rules.chess960 && square_file(from) == 4) {
     int rank = square_rank(from);
     bool back = (b->turn == WHITE && rank == 0) || (b->turn == BLACK && rank == 7);
     if (back && to == square_make(7, rank)) to = square_make(6, rank);
@@ -67,7 +67,7 @@ int move_from_can(const char *text, const chess_board *b) {
     return move | bits;
   }
   int piece = b->cell[from];
-  if (piece_is_pawn(piece) && square_is_last_rank(to) && option_get_bool("PromoteWorkAround")) {
+  if (piece_is_pawn(piece) && square_is_last_rank(to) && chess_rules.promote_work_around) {
     move |= move_promote_bits(QUEEN_KIND);
   }
   return move;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chess/settings.h"
 #include "core/ini.h"
 #include "core/parse.h"
 #include "core/uci.h"
@@ -58,16 +59,32 @@ static option_entry *option_find(const char *name) {
   return nullptr;
 }
 
+static void chess_log_text(const char *text) { log_printf("%s", text); }
+
+[[noreturn]] static void chess_fatal(const char *text) { fatal_error("%s", text); }
+
+// The chess rules keep their own copy of the options they follow.
+static void option_tell_chess(const char *name) {
+  if (string_equal_nocase(name, "Chess960")) chess_rules.chess960 = option_get_bool("Chess960");
+  if (string_equal_nocase(name, "PromoteWorkAround"))
+    chess_rules.promote_work_around = option_get_bool("PromoteWorkAround");
+}
+
 void option_init() {
   for (int i = 0; option_table[i].name != nullptr; i++) {
     string_assign(&option_table[i].value, option_defaults[i].value);
   }
+  chess_rules.log_text = chess_log_text;
+  chess_rules.fail = chess_fatal;
+  option_tell_chess("Chess960");
+  option_tell_chess("PromoteWorkAround");
 }
 
 bool option_set(const char *name, const char *value) {
   option_entry *e = option_find(name);
   if (e == nullptr) return false;
   string_assign(&e->value, value);
+  option_tell_chess(e->name);
   return true;
 }
 

@@ -12,6 +12,9 @@ struct option_entry {
 // Set once the engine child exists; shut_down then stops and quits it.
 extern bool engine_started;
 
+// option_init also points the chess rules' log and errors at the
+// adapter's, and option_set keeps their Chess960 and PromoteWorkAround
+// flags in step with the table.
 void option_init();
 bool option_set(const char *name, const char *value);
 const char *option_get(const char *name);  // unknown name is fatal
