@@ -69,3 +69,18 @@ void fuzz_quiet_stdout() {
     close(fd);
   }
 }
+
+void fuzz_default_max_len(int *argc, char ***argv, size_t bytes) {
+  if (argc == nullptr || argv == nullptr) return;
+  for (int i = 1; i < *argc; i++)
+    if (strncmp((*argv)[i], "-max_len=", 9) == 0) return;
+  // libFuzzer reads its flags after this: the new vector must outlive it.
+  static std::vector<char *> args;
+  static std::string flag;
+  flag = "-max_len=" + std::to_string(bytes);
+  args.assign(*argv, *argv + *argc);
+  args.push_back(&flag[0]);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+}

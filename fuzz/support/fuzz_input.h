@@ -20,3 +20,8 @@ const char *fuzz_scratch_path(int slot);
 // The programs write much to standard output; a harness run sends it to
 // /dev/null unless FUZZ_VERBOSE is set.
 void fuzz_quiet_stdout();
+
+// For harnesses whose faults need long inputs (long lines, large books):
+// from LLVMFuzzerInitialize, raises libFuzzer's input cap to bytes unless
+// the command line gives -max_len itself.
+void fuzz_default_max_len(int *argc, char ***argv, size_t bytes);

@@ -29,7 +29,8 @@ static void follow_book(const char *path) {
   book_flush();
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz_default_max_len(argc, argv, 600000);
   fuzz_adapter_init();
   option_set("BookLearn", "true");
   return 0;

@@ -35,7 +35,8 @@ static void read_games(const char *path) {
   }
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz_default_max_len(argc, argv, 300000);
   fuzz_adapter_init();
   return 0;
 }

@@ -20,7 +20,8 @@ static const char *const option_names[] = {
     "BookLearn", "KibitzMove", "KibitzPV", "KibitzCommand", "KibitzDelay", "ShowPonder",
     "UCIVersion", "CanPonder", "SyncStop", "PromoteWorkAround", nullptr};
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz_default_max_len(argc, argv, 20000);
   fuzz_adapter_init();
   io_init(&silent_engine.io, -1, -1, "ENGINE");
   return 0;

@@ -27,7 +27,8 @@ static void show(const uci_client *c) {
     move_to_san(c->bestmove, &c->board, san, sizeof san);
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz_default_max_len(argc, argv, 300000);
   fuzz_adapter_init();
   io_init(&silent_engine.io, -1, -1, "ENGINE");
   return 0;

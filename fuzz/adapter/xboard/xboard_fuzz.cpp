@@ -128,7 +128,8 @@ static bool is_quit(const std::string &line) {
   return pattern_match(copy, "quit");
 }
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
+  fuzz_default_max_len(argc, argv, 300000);
   fuzz_adapter_init();
   build_book();
   if (pipe(gui_out) == -1) abort();
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fatal_seen = false;
   bool hold = false;
   if (!fuzz_guard(start_game) || fatal_seen) abort();  // the harness itself must work
-  for (const std::string &line : fuzz_lines(data, size, 1024, IO_BUFFER_SIZE - 1)) {
+  for (const std::string &line : fuzz_lines(data, size, 1024, IO_INPUT_SIZE - 1)) {
     if (line == "<!") {
       hold = !hold;
       fake_engine_hold(hold);
