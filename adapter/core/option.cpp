@@ -225,7 +225,7 @@ FILE *parse_option() {
   for (;;) {
     if (!ini_read_line(file, &line)) {
       fclose(file);
-      fatal_error("parse_option(): missing [Engine] section\n");
+      fatal_error("parse_option(): %s: missing [Engine] section (the engine's options follow it)\n", path);
     }
     if (string_equal_nocase(line, "[engine]")) return file;
     parse_option_line(line);

@@ -483,7 +483,7 @@ int uci_read_line(uci_client *client, const char *line) {
 void uci_read_ini_options(uci_client *client, FILE *ini) {
   char *line;
   while (ini_read_line(ini, &line)) {
-    if (line[0] == '[') fatal_error("parse_option(): unknown section %s\n", line);
+    if (line[0] == '[') ini_error("unknown section %s (the engine's part ends the file)", line);
     char *name, *value;
     if (!ini_split_line(line, &name, &value)) continue;
     if (!uci_has_option(client, name)) {

@@ -70,7 +70,7 @@ TEST(Ini, MissingEngineSectionIsFatal) {
     write_file(dir.File("t.ini"), body);
     run_result r = run_tramont(dir, {"t.ini"});
     EXPECT_EQ(r.status, 1) << body;
-    EXPECT_NE(r.output.find("parse_option(): missing [Engine] section\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("parse_option(): t.ini: missing [Engine] section"), std::string::npos) << r.output;
   }
 }
 
@@ -111,7 +111,7 @@ TEST(Ini, SectionAfterTheEngineHeaderIsFatal) {
   write_file(dir.File("t.ini"), "EngineCommand=" + engine + "\n[Engine]\nHash=8\n[More]\n");
   run_result r = run_tramont(dir, {"t.ini"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("parse_option(): unknown section [More]\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("parse_option(): t.ini:4: unknown section [More]"), std::string::npos) << r.output;
 }
 
 // Hostile and mistyped INI files: a comment of any length stays a comment,
