@@ -131,3 +131,13 @@ TEST(HostileInput, CastlingWithZerosFromTheGui) {
     EXPECT_EQ(t->Quit(), 0);
   }
 }
+
+// A fatal error while the GUI listens reaches it before tramont ends.
+TEST(HostileInput, AFatalErrorIsToldToTheGui) {
+  Tramont t("", "/bin/sh mute.sh", {"EngineTimeout = 1"}, {}, [](const TempDir &d) {
+    WriteFile(d.File("mute.sh"), "while read -r l; do :; done\n");
+  });
+  EXPECT_EQ(t.Expect("tellusererror", 20000),
+            "tellusererror tramont stops: uci_wait_event(): the engine sent no \"uciok\" within 1 seconds");
+  EXPECT_EQ(t.P().Wait(20000), 1);
+}
