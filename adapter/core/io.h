@@ -10,7 +10,8 @@
 #include <cstdarg>
 
 // IO_BUFFER_SIZE is the output queue; input holds two longest lines.
-enum { IO_LINE_SIZE = 1 << 17, IO_BUFFER_SIZE = 16384, IO_INPUT_SIZE = 2 * IO_LINE_SIZE };
+// A line of 64 KiB and its command word fits.
+enum { IO_LINE_SIZE = 65536 + 1024, IO_BUFFER_SIZE = 16384, IO_INPUT_SIZE = 2 * IO_LINE_SIZE };
 
 struct io_channel {
   int in_fd;

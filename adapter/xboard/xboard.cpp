@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include "book/book.h"
@@ -51,6 +52,10 @@ static unsigned match_generation;
 static char *match_line;
 static char *match_ends[MATCH_ARGS];
 static long match_steps;
+// Per star of the pattern, the first line place from which it failed: its
+// rest depends only on the place, so it fails from every later place too,
+// and a long line of many words costs linear, not quadratic, time.
+static long match_star_failed[PATTERN_MAX];
 
 long pattern_match_steps() { return match_steps; }
 
@@ -68,7 +73,7 @@ static bool match_from(char *s, const char *p, const char *pattern, int n) {
     ok = *s == '\0';
   } else if (*p == '*') {
     while (*s == ' ') s++;
-    if (n < MATCH_ARGS) {
+    if (n < MATCH_ARGS && s - match_line < match_star_failed[pp]) {
       match_args[n] = s;
       for (char *e = s; *e != '\0' && !ok; e++) {
         if (*e == ' ') continue;
@@ -78,6 +83,7 @@ static bool match_from(char *s, const char *p, const char *pattern, int n) {
           ok = true;
         }
       }
+      if (!ok) match_star_failed[pp] = s - match_line;
     }
   } else if (*p == ' ') {
     if (*s == ' ') {
@@ -99,6 +105,7 @@ bool pattern_match(char *line, const char *pattern) {
   }
   match_line = line;
   match_steps = 0;
+  for (long &f : match_star_failed) f = LONG_MAX;
   int stars = 0;
   for (const char *p = pattern; *p != '\0'; p++) stars += *p == '*';
   if (stars > MATCH_ARGS || !match_from(line, pattern, pattern, 0)) return false;

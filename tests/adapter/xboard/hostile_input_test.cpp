@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/io.h"
 #include "driver.h"
+#include "xboard/xboard.h"
 
 namespace {
 
@@ -140,4 +142,26 @@ TEST(HostileInput, AFatalErrorIsToldToTheGui) {
   EXPECT_EQ(t.Expect("tellusererror", 20000),
             "tellusererror tramont stops: uci_wait_event(): the engine sent no \"uciok\" within 1 seconds");
   EXPECT_EQ(t.P().Wait(20000), 1);
+}
+
+// The longest GUI line of many words costs the command patterns a few
+// steps per character, whatever the pattern: a hostile line cannot freeze
+// the adapter.
+TEST(HostileInput, LongLinesCostThePatternsLinearSteps) {
+  std::string level = "level", result = "result", spaces = "level" + std::string(IO_LINE_SIZE - 20, ' ') + "1 2";
+  while (level.size() < IO_LINE_SIZE - 10) level += " 1:";
+  while (result.size() < IO_LINE_SIZE - 10) result += " {";
+  struct Case {
+    std::string line;
+    const char *pattern;
+  } cases[] = {
+      {level, "level * *:* *z"}, {level + " x", "level * *:* *"},   {result, "result * { * }"},
+      {result, "result * {*}"},  {spaces, "level * * * *"},       {result + " }", "result * { * }"},
+  };
+  for (const Case &c : cases) {
+    std::vector<char> text(c.line.begin(), c.line.end());
+    text.push_back('\0');
+    pattern_match(text.data(), c.pattern);
+    EXPECT_LE(pattern_match_steps(), 16 * (long)c.line.size()) << c.pattern;
+  }
 }
