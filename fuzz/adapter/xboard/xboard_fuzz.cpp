@@ -104,7 +104,13 @@ static bool step(F f) {
   return ok;
 }
 
-static bool engine_line() { return step(engine_input_step); }
+// As the adapter loop does: what the engine wrote is taken in, and a step
+// runs only for a whole line (an overlong one is skipped and gives none).
+static bool engine_line() {
+  if (!io_has_line(&main_engine.io)) io_get_update(&main_engine.io);
+  if (!io_has_line(&main_engine.io)) return true;
+  return step(engine_input_step);
+}
 
 static void start_game() {
   option_init();
