@@ -155,6 +155,11 @@ TEST(Ini, LinesOfAnyLengthAndNamedSlips) {
        "tellusererror tramont stops: parse_option(): t.ini:2: Book = on: the value"},
       {"Log = false\nEngineCommand = " + engine + std::string(1, '\0') + " -x\n[Engine]\n", 1,
        "parse_option(): t.ini:2: the line holds a NUL character"},
+      // What the user can mend: the folder, the missing command.
+      {"EngineDir = " + dir.File("nowhere") + "\nEngineCommand = " + engine + "\n[Engine]\n", 1,
+       "engine_open(): can't change to the engine folder \"" + dir.File("nowhere") +
+           "\" (EngineDir): chdir(): No such file or directory"},
+      {"Log = false\n[Engine]\n", 1, "engine_open(): no engine command: set EngineCommand in the INI file \"t.ini\""},
   };
   for (const Case &c : cases) {
     write_file(dir.File("t.ini"), c.body);
