@@ -1,5 +1,6 @@
 #include "core/ini.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -15,19 +16,26 @@ void ini_begin(const char *path) {
   ini_line_number = 0;
 }
 
+// Far beyond any real line; a file without line ends is no INI file.
+enum { INI_LINE_MAX = 1 << 20 };
+
 bool ini_read_line(FILE *file, char **line) {
-  static char *buffer = nullptr;
-  static size_t capacity = 0;
-  errno = 0;
-  ssize_t n = getline(&buffer, &capacity, file);
-  if (n < 0) {
-    if (ferror(file)) fatal_error("parse_option(): %s: %s\n", ini_path.c_str(), strerror(errno));
-    return false;
+  static std::string buffer;
+  buffer.clear();
+  int c;
+  while ((c = getc(file)) != EOF && c != '\n') {
+    if (buffer.size() >= INI_LINE_MAX) {
+      ini_line_number++;
+      ini_error("the line is longer than %d characters", (int)INI_LINE_MAX);
+    }
+    buffer.push_back((char)c);
   }
+  if (c == EOF && ferror(file)) fatal_error("parse_option(): %s: %s\n", ini_path.c_str(), strerror(errno));
+  if (c == EOF && buffer.empty()) return false;
   ini_line_number++;
-  if (memchr(buffer, '\0', (size_t)n) != nullptr) ini_error("the line holds a NUL character");
-  while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == '\r')) buffer[--n] = '\0';
-  *line = buffer;
+  if (buffer.find('\0') != std::string::npos) ini_error("the line holds a NUL character");
+  buffer.erase(std::remove(buffer.begin(), buffer.end(), '\r'), buffer.end());
+  *line = &buffer[0];
   return true;
 }
 

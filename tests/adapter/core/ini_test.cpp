@@ -155,6 +155,8 @@ TEST(Ini, LinesOfAnyLengthAndNamedSlips) {
        "tellusererror tramont stops: parse_option(): t.ini:2: Book = on: the value"},
       {"Log = false\nEngineCommand = " + engine + std::string(1, '\0') + " -x\n[Engine]\n", 1,
        "parse_option(): t.ini:2: the line holds a NUL character"},
+      {"EngineCommand = " + engine + "\r\n;" + std::string(1 << 20, 'c') + "\n[Engine]\n", 1,
+       "parse_option(): t.ini:2: the line is longer than 1048576 characters"},
       // What the user can mend: the folder, the missing command.
       {"EngineDir = " + dir.File("nowhere") + "\nEngineCommand = " + engine + "\n[Engine]\n", 1,
        "engine_open(): can't change to the engine folder \"" + dir.File("nowhere") +
