@@ -79,14 +79,17 @@ static const tool_option *tool_find(const tool_option *options, const char *name
 
 // Every number of the tools is a count, a depth, a time or a percentage:
 // none may be negative, and a huge one is clamped.
-static void tool_read_number(const tool_option *o, const char *arg, const char *function) {
+// Every number of the tools is a count, a depth, a time or a percentage:
+// none may be negative, and a huge one is clamped. A wrong one is a wrong
+// command line.
+static void tool_read_number(const tool_option *o, const char *arg, const char *word, const char *function) {
   bool ok = o->type == TOOL_INT ? parse_int(arg, -1, INT_MAX, (int *)o->value)
                                 : parse_double(arg, -1.0, 1e9, (double *)o->value);
   if (!ok)
-    fatal_error("%s(): option \"%s\" takes a %snumber, not \"%s\"\n", function, o->name,
+    usage_error(word, "%s(): option \"%s\" takes a %snumber, not \"%s\"\n", function, o->name,
                 o->type == TOOL_INT ? "whole " : "", arg);
   bool negative = o->type == TOOL_INT ? *(int *)o->value < 0 : *(double *)o->value < 0;
-  if (negative) fatal_error("%s(): option \"%s\" takes no negative number, not \"%s\"\n", function, o->name, arg);
+  if (negative) usage_error(word, "%s(): option \"%s\" takes no negative number, not \"%s\"\n", function, o->name, arg);
 }
 
 void tool_read_args(int argc, char **argv, const char *word, const char *function, const tool_option *options) {
@@ -106,7 +109,7 @@ void tool_read_args(int argc, char **argv, const char *word, const char *functio
     if (i + 1 >= argc) usage_error(word, "%s(): missing argument after \"%s\"\n", function, argv[i]);
     const char *arg = argv[++i];
     if (o->type == TOOL_STRING) *(const char **)o->value = arg;
-    if (o->type == TOOL_INT || o->type == TOOL_DOUBLE) tool_read_number(o, arg, function);
+    if (o->type == TOOL_INT || o->type == TOOL_DOUBLE) tool_read_number(o, arg, word, function);
   }
 }
 

@@ -232,10 +232,6 @@ TEST(MakeBook, Failures) {
       {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0-0 *\n", {}, "book_insert(): illegal move \"0-0-0\" at line 1, column 34"},
       {"[FEN \"8/8/8/x\"]\n1. e4 *\n", {}, "book_insert(): bad FEN \"8/8/8/x\" at line 2, column 0"},
       {"1. e4 e5\n", {}, "pgn_next_move(): malformed move at line 2, column 0"},
-      {"1. e4 *\n", {"-min-game", "abc"}, "book_make(): option \"-min-game\" takes a whole number, not \"abc\""},
-      {"1. e4 *\n", {"-max-ply", "3x"}, "book_make(): option \"-max-ply\" takes a whole number, not \"3x\""},
-      {"1. e4 *\n", {"-min-game", "-2"}, "book_make(): option \"-min-game\" takes no negative number, not \"-2\""},
-      {"1. e4 *\n", {"-min-score", "nan"}, "book_make(): option \"-min-score\" takes a number, not \"nan\""},
       {"1. e4 *\n", {"-bin", "in.pgn"}, "book_make(): book file \"in.pgn\" is the PGN file \"in.pgn\""},
       {"", {"-pgn", "missing.pgn"}, "pgn_open(): can't open file \"missing.pgn\""},
       {"1. e4 *\n", {"-bin", "gone/out.bin"}, "book_save(): can't open file \"gone/out.bin\" for writing"},
@@ -278,4 +274,30 @@ TEST(MakeBook, TheInputIsNeverOverwritten) {
         << run.out;
     EXPECT_EQ(ReadFile(dir.File("in.pgn")), pgn) << bin;
   }
+}
+
+// A number option that is no number (or a negative one) is a wrong command
+// line: refused with the option and the value, and the usage.
+TEST(MakeBook, NumberOptionsAreChecked) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"-min-game", "abc"}, "book_make(): option \"-min-game\" takes a whole number, not \"abc\""},
+      {{"-max-ply", "3x"}, "book_make(): option \"-max-ply\" takes a whole number, not \"3x\""},
+      {{"-min-game", "-2"}, "book_make(): option \"-min-game\" takes no negative number, not \"-2\""},
+      {{"-min-score", "nan"}, "book_make(): option \"-min-score\" takes a number, not \"nan\""},
+      {{"-min-score", "1e999x"}, "book_make(): option \"-min-score\" takes a number, not \"1e999x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    MakeRun m("1. e4 *\n", c.args);
+    EXPECT_EQ(m.run.status, 2);
+    EXPECT_NE(m.run.out.find(c.message), std::string::npos) << m.run.out;
+    EXPECT_NE(m.run.out.find("-min-game"), std::string::npos) << m.run.out;  // the usage follows
+  }
+  // A huge count is clamped, not wrapped: no game has that many plies.
+  MakeRun huge("[Result \"1-0\"]\n1. e4 e5 1-0\n", {"-min-game", "1", "-max-ply", "99999999999999"});
+  EXPECT_EQ(huge.run.status, 0) << huge.run.out;
+  EXPECT_EQ(huge.book.size(), 1u);  // the winner's move, as without the option
 }

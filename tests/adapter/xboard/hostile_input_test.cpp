@@ -106,13 +106,15 @@ TEST(HostileInput, ABookThatCannotBeUsedIsTold) {
                            mkdir(d.File("folder").c_str(), 0755);
                          });
     std::string told = t->Expect("tellusererror");
-    EXPECT_NE(told.find("The book \"" + c.book + "\" cannot be used (" + c.why), std::string::npos) << told;
+    // The path as tramont resolved it against the INI file's folder.
+    std::string path = t->Dir().File(c.book);
+    EXPECT_NE(told.find("The book \"" + path + "\" cannot be used (" + c.why), std::string::npos) << told;
     EXPECT_NE(told.find("playing without it"), std::string::npos) << told;
     t->Handshake();
     t->Send("new");
     t->Send("usermove e2e4");
     EXPECT_EQ(t->Expect("move "), "move e7e5");
-    EXPECT_TRUE(t->WaitLog("TRAMONT book \"" + c.book + "\" not used: "));
+    EXPECT_TRUE(t->WaitLog("TRAMONT book \"" + path + "\" not used: "));
     EXPECT_EQ(t->Quit(), 0);
   }
 }
