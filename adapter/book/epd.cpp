@@ -270,7 +270,11 @@ void epd_test(int argc, char **argv) {
   }
   progress_start(&bar);
   printf("# id, 1 when solved, solved, tested - depth, seconds and nodes when found, score in pawns, line\n");
-  while (my_file_read_line(file, record, sizeof record)) {
+  bool too_long = false;
+  for (int line_no = 1; my_file_read_line(file, record, sizeof record, &too_long); line_no++) {
+    if (too_long)
+      fprintf(stderr, "epd-test: line %d of \"%s\" is longer than %d characters, left out\n",
+              line_no, settings.file, (int)sizeof record - 1);
     // Blank lines (a trailing one is common) hold no position.
     if (line_is_blank(record)) continue;
     epd_test_position(&main_uci, record, &totals);

@@ -122,11 +122,22 @@ void *my_realloc(void *address, size_t size) {
 
 void my_free(void *address) { free(address); }
 
-bool my_file_read_line(FILE *file, char *buffer, int size) {
+bool my_file_read_line(FILE *file, char *buffer, int size, bool *too_long) {
   if (size < 2) fatal_error("my_file_read_line(): buffer too small\n");
+  if (too_long) *too_long = false;
   if (fgets(buffer, size, file) == nullptr) {
     if (ferror(file)) fatal_error("my_file_read_line(): fgets(): %s\n", strerror(errno));
     return false;
+  }
+  // A piece of a longer line would read as a record of its own.
+  if (strchr(buffer, '\n') == nullptr && !feof(file)) {
+    int c;
+    while ((c = getc(file)) != EOF && c != '\n') {
+    }
+    if (ferror(file)) fatal_error("my_file_read_line(): getc(): %s\n", strerror(errno));
+    buffer[0] = '\0';
+    if (too_long) *too_long = true;
+    return true;
   }
   char *dst = buffer;
   for (const char *src = buffer; *src != '\0'; src++) {

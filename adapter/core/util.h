@@ -50,9 +50,10 @@ void *my_malloc(size_t size);
 void *my_realloc(void *address, size_t size);
 void my_free(void *address);
 
-// One line of at most size-1 bytes (a longer one comes in pieces), with
-// every CR and LF removed; false at end of file. A read error is fatal.
-bool my_file_read_line(FILE *file, char *buffer, int size);
+// One line with every CR and LF removed; false at end of file. A line of
+// size bytes or more is read to its end and left out: the buffer is then
+// empty and *too_long (when given) is set. A read error is fatal.
+bool my_file_read_line(FILE *file, char *buffer, int size, bool *too_long = nullptr);
 
 bool string_is_empty(const char *s);
 bool string_equal(const char *a, const char *b);

@@ -287,6 +287,22 @@ TEST(EpdRunFake, AHeaderAndARunningCount) {
   EXPECT_NE(e.run.out.find("\n1/2 - 9.0"), std::string::npos) << e.run.out;
 }
 
+// A line longer than the reader's buffer is left out whole, with a note;
+// its pieces must not read as records of their own.
+TEST(EpdRunFake, AnOverlongLineIsLeftOutWhole) {
+  EpdRun e;
+  e.Fake();
+  e.Go(1, Infos({{9, "e2e4"}}, 200) + "bestmove e2e4\n", "");
+  std::string junk = kStartEpd;
+  junk.pop_back();
+  junk += " c0 \"" + std::string(9000, 'x') + "\";\n";
+  e.Run(junk + kStartEpd);
+  EXPECT_EQ(e.run.status, 0) << e.run.out;
+  EXPECT_NE(e.run.out.find("line 1 of \"t.epd\" is longer than"), std::string::npos) << e.run.out;
+  EXPECT_NE(e.run.out.find("epd-test: solved 1 of 1 (1 positions)"), std::string::npos) << e.run.out;
+  EXPECT_NE(e.run.out.find("\n1/1 - "), std::string::npos) << e.run.out;
+}
+
 // The real engines solve a mate in one.
 TEST(EpdRunReal, MateInOne) {
   std::vector<std::string> engines = {ORVANE_EXE};
