@@ -10,14 +10,14 @@ static const double PROGRESS_INTERVAL = 0.25;  // seconds between terminal updat
 void progress_start(progress *p) {
   p->terminal = isatty(2) == 1;
   p->shown = false;
-  p->start = now_real();
+  p->start = now_monotonic();
   p->last = -1.0;
 }
 
-double progress_elapsed(const progress *p) { return now_real() - p->start; }
+double progress_elapsed(const progress *p) { return now_monotonic() - p->start; }
 
 void progress_show(progress *p, bool due, const char *format, ...) {
-  double now = now_real();
+  double now = now_monotonic();
   if (p->terminal ? !due && now - p->last < PROGRESS_INTERVAL : !due) return;
   p->last = now;
   va_list ap;

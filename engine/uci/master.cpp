@@ -71,11 +71,19 @@ int Master::TimeOut() {
   return 0;
 }
 
-int Master::AliveEvent() { return alive_check == 1 && time(nullptr) > alive_time; }
+// The keep-alive runs on the search clock, so a step of the wall clock
+// neither floods the workers with pings nor silences them.
+static time_t AliveNow() {
+  struct timeval now;
+  SearchClockNow(&now);
+  return now.tv_sec;
+}
+
+int Master::AliveEvent() { return alive_check == 1 && AliveNow() > alive_time; }
 
 void Master::SetAliveCheck(int flag, int seconds) {
   alive_check = flag;
-  alive_time = time(nullptr) + seconds;
+  alive_time = AliveNow() + seconds;
 }
 
 void Master::Terminate(Communicator* comm) {
@@ -119,7 +127,7 @@ void Master::Run(Communicator* comm) {
   record.code = MSG_TEST;
   record.sender = id;
   alive_check = 0;
-  alive_time = time(nullptr);
+  alive_time = AliveNow();
   mefprint(id, "Start Master!!!\n");
   if (n > 1) WatchRun(comm);
 
@@ -178,7 +186,7 @@ void Master::MessageAuswerten(Communicator* comm, Communicator::Message* m) {
   if (m->code == MSG_TEST_ANSWER) {
     if (--pending_answers == 0) {
       alive_check = 0;
-      alive_time = time(nullptr);
+      alive_time = AliveNow();
       printf("All messages arrived.  Test finished!!!\n");
       fflush(stdout);
     }
