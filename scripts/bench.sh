@@ -71,8 +71,8 @@ find_bench() {
 # The command line of one benchmark from its settings.
 declare -A given
 run_one() {
-  local spec=$1 name prog
-  IFS='|' read -r -a f <<<"$spec"
+  local entry=$1 name prog
+  IFS='|' read -r -a f <<<"$entry"
   name=${f[0]}
   prog=${f[1]}
   local values=() last=-1 i=0
@@ -119,8 +119,8 @@ for a in "$@"; do
     *=*)
       if [ -z "$current" ]; then echo "bench.sh: setting '$a' before any benchmark name" >&2; echo "scripts/bench.sh --help lists the benchmarks and their settings" >&2; exit 2; fi
       key=${a%%=*}
-      spec=$(find_bench "$current")
-      case "|${spec#*|*|}|" in
+      entry=$(find_bench "$current")
+      case "|${entry#*|*|}|" in
         *"|$key="*) settings[$current]+="$a"$'\n';;
         *) echo "bench.sh: $current has no setting '$key'" >&2; echo "scripts/bench.sh --help lists the benchmarks and their settings" >&2; exit 2;;
       esac
