@@ -131,13 +131,15 @@ bool my_file_read_line(FILE *file, char *buffer, int size, bool *too_long) {
   }
   // A piece of a longer line would read as a record of its own.
   if (strchr(buffer, '\n') == nullptr && !feof(file)) {
-    int c;
-    while ((c = getc(file)) != EOF && c != '\n') {
+    int c = getc(file);
+    if (c != '\n' && c != EOF) {
+      while ((c = getc(file)) != EOF && c != '\n') {
+      }
+      buffer[0] = '\0';
+      if (too_long) *too_long = true;
     }
     if (ferror(file)) fatal_error("my_file_read_line(): getc(): %s\n", strerror(errno));
-    buffer[0] = '\0';
-    if (too_long) *too_long = true;
-    return true;
+    if (buffer[0] == '\0') return true;
   }
   char *dst = buffer;
   for (const char *src = buffer; *src != '\0'; src++) {

@@ -10,20 +10,25 @@
 #include "core/util.h"
 #include "proc.h"
 
-TEST(Util, FileLinesComeInPiecesWithoutLineEnds) {
+TEST(Util, FileLinesWithoutLineEndsAndOverlongOnesLeftOutWhole) {
   TempDir dir;
   std::string path = dir.File("lines.txt");
   {
     std::ofstream out(path, std::ios::binary);
-    out << std::string(300, 'x') << "\n" << "dos line\r\n" << "mid\rdle\n" << "last";
+    out << std::string(300, 'x') << "\n" << std::string(255, 'y') << "\n"
+        << "dos line\r\n" << "mid\rdle\n" << "last";
   }
   FILE *f = fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);
   char buf[256];
-  ASSERT_TRUE(my_file_read_line(f, buf, sizeof buf));
+  bool too_long = false;
+  ASSERT_TRUE(my_file_read_line(f, buf, sizeof buf, &too_long));
+  EXPECT_TRUE(too_long);
+  EXPECT_STREQ(buf, "");
+  // A line that just fits is whole.
+  ASSERT_TRUE(my_file_read_line(f, buf, sizeof buf, &too_long));
+  EXPECT_FALSE(too_long);
   EXPECT_EQ(strlen(buf), 255u);
-  ASSERT_TRUE(my_file_read_line(f, buf, sizeof buf));
-  EXPECT_EQ(strlen(buf), 45u);
   ASSERT_TRUE(my_file_read_line(f, buf, sizeof buf));
   EXPECT_STREQ(buf, "dos line");
   ASSERT_TRUE(my_file_read_line(f, buf, sizeof buf));
