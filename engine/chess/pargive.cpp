@@ -4,28 +4,43 @@
 
 #include "commprint.h"
 
+int FreeMove(ChessJob* job, LocalVariables* f, int m, WorkChoice* c) {
+  const int n = f->nMoves + f->nCaptures;
+  for (int k = f->current + 1; k < n; ++k) {
+    if (f->remoteId[k] != 0) continue;
+    c->job = job;
+    c->frame = f;
+    c->m = m;
+    c->index = k;
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// The plain rule: the first frame that has searched its first move and is
+// busy with another decides for its job.
+int ChooseInJob(ChessJob* job, WorkChoice* c) {
+  int m = 0;
+  for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next, ++m) {
+    LocalVariables* f = it->elem;
+    if ((f->state != ST_CHILD && f->state != ST_RESEARCH) || f->current < 1) continue;
+    const int n = f->nMoves + f->nCaptures;
+    if (f->current + 1 >= n) continue;
+    // A path too long for the receiver only grows further up the stack.
+    if (job->searchHistCnt + m + 1 > kMaxPath) return 0;
+    return FreeMove(job, f, m, c);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int ChooseWork(Job_Container* jobs, WorkChoice* c) {
   for (Job* j = jobs->SelectJob(); j; j = Job::NextJob_Pointer(j)) {
     ChessJob* job = static_cast<ChessJob*>(j);
-    int m = 0;
-    for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next, ++m) {
-      LocalVariables* f = it->elem;
-      if ((f->state != ST_CHILD && f->state != ST_RESEARCH) || f->current < 1) continue;
-      const int n = f->nMoves + f->nCaptures;
-      if (f->current + 1 >= n) continue;
-      // This frame decides for its job. A path too long for the receiver
-      // only grows further up the stack.
-      if (job->searchHistCnt + m + 1 > kMaxPath) break;
-      for (int k = f->current + 1; k < n; ++k) {
-        if (f->remoteId[k] != 0) continue;
-        c->job = job;
-        c->frame = f;
-        c->m = m;
-        c->index = k;
-        return 1;
-      }
-      break;
-    }
+    if (GiveWide(job) ? ChooseInJobWide(job, c) : ChooseInJob(job, c)) return 1;
   }
   return 0;
 }

@@ -21,9 +21,22 @@ struct WorkChoice {
 };
 
 // Jobs in list order, frames from the root up: the first frame that has
-// searched its first move and is busy with another decides for its job.
-// 1 and the choice, or 0 when nothing can be given.
+// searched its first move and is busy with another decides for its job
+// (under the wide policy, see below, the first frame with a free move
+// does). 1 and the choice, or 0 when nothing can be given.
 int ChooseWork(Job_Container* jobs, WorkChoice* c);
+// The first move after the one f searches that is not out yet, as the
+// choice of frame m of job: 1, or 0 when every later move is out.
+int FreeMove(ChessJob* job, LocalVariables* f, int m, WorkChoice* c);
+// Frames below this remaining depth give nothing under the wide policy
+// (5 unless ORVANE_GIVE_DEPTH says otherwise, for measuring).
+int MinGiveDepth();
+// 1 when job gives by the wide policy (its style is Full): a frame whose
+// later moves are all out lets the frames above it give, and no frame
+// below MinGiveDepth() gives. Otherwise the plain rule above holds.
+int GiveWide(const ChessJob* job);
+// The wide policy on one job: 1 and the choice, or 0.
+int ChooseInJobWide(ChessJob* job, WorkChoice* c);
 // The package for a choice; templ is the participant's template job.
 void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPackage* w);
 // Answers a work request from requester with work or no work. logPath: the

@@ -10,6 +10,7 @@
 #include "chessjob.h"
 #include "communicator.h"
 #include "hash.h"
+#include "merrow.h"
 #include "parsearch.h"
 #include "searchcontrol.h"
 
@@ -137,6 +138,124 @@ TEST_F(Rules, AFrameWithAllItsMovesOutMakesTheNextJobGiveNotTheNextFrame) {
   busy->remoteId[2] = -1;  // reported counts as taken too
   ASSERT_EQ(ChooseWork(&jobs, &w), 1);
   EXPECT_EQ(w.job, b);
+}
+
+TEST_F(Rules, UnderFullTheNextFrameGivesAndSmallSubtreesStayHome) {
+  // Frames root first: state, move being searched, moves, remaining depth,
+  // and which of its later moves are out already.
+  struct F {
+    int state, current, n, depth;
+    std::vector<int> out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<F> frames;
+    int wantFrame, wantIndex;  // -1: nothing is given
+    int ruleFrame;             // the plain rule's frame on the same stack (-1: none)
+  };
+  const int d = MinGiveDepth();
+  const std::vector<Case> cases = {
+      {"the root's later moves are all out: the next frame gives",
+       {{ST_CHILD, 1, 3, d + 2, {2}}, {ST_CHILD, 1, 4, d + 1, {}}}, 1, 2, -1},
+      {"a frame skips the moves out and gives the next free one",
+       {{ST_CHILD, 1, 5, d + 2, {2, 3}}}, 0, 4, 0},
+      {"the first move not yet searched: the frame above gives",
+       {{ST_CHILD, 0, 6, d + 2, {}}, {ST_CHILD, 1, 3, d + 1, {}}}, 1, 2, 1},
+      {"first moves not yet searched anywhere: nothing",
+       {{ST_CHILD, 0, 6, d + 2, {}}, {ST_CHILD, 0, 3, d + 1, {}}}, -1, -1, -1},
+      {"a frame at the minimum depth gives",
+       {{ST_CHILD, 1, 3, d, {}}}, 0, 2, 0},
+      {"a frame below the minimum depth gives nothing",
+       {{ST_CHILD, 1, 3, d - 1, {}}}, -1, -1, 0},
+      {"a shallow root lets a deep frame above it give",
+       {{ST_CHILD, 1, 4, d - 1, {}}, {ST_RESEARCH, 1, 3, d, {}}}, 1, 2, 0},
+      {"every frame's later moves are out: nothing",
+       {{ST_CHILD, 1, 3, d + 2, {2}}, {ST_CHILD, 2, 4, d + 1, {3}}}, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    for (int style : {STYLE_FULL, STYLE_ALPHA}) {
+      ChessJob* j = NewJob(kStart);
+      j->style = style;
+      for (size_t i = 0; i < c.frames.size(); ++i) {
+        const F& f = c.frames[i];
+        LocalVariables* lv = Frame(j, f.state, f.current, f.n, 200 + int(i));
+        lv->depth = static_cast<short>(f.depth);
+        for (int k : f.out) lv->remoteId[k] = 40 + k;
+      }
+      const bool full = style == STYLE_FULL;
+      const int wantFrame = full ? c.wantFrame : c.ruleFrame;
+      WorkChoice w;
+      const int got = ChooseWork(&jobs, &w);
+      if (wantFrame < 0) {
+        EXPECT_EQ(got, 0) << c.what << (full ? " (Full)" : " (Alpha)");
+      } else {
+        ASSERT_EQ(got, 1) << c.what << (full ? " (Full)" : " (Alpha)");
+        EXPECT_EQ(w.frame, At(j, wantFrame)) << c.what << (full ? " (Full)" : " (Alpha)");
+        if (full) {
+          EXPECT_EQ(w.index, c.wantIndex) << c.what;
+        }
+      }
+      j->ClearFrames();
+      DestroyJob(&jobs, j);
+    }
+  }
+}
+
+TEST_F(Rules, UnderAlphaARealSearchGivesAsThePlainRuleAtEveryStep) {
+  // The plain rule written out once more: the first frame that has searched
+  // its first move and has more decides, whatever its depth.
+  auto plain = [](ChessJob* j, int* frame, int* index) {
+    int m = 0;
+    for (ParItem<LocalVariables>* it = j->frames.first; it; it = it->next, ++m) {
+      LocalVariables* f = it->elem;
+      if ((f->state != ST_CHILD && f->state != ST_RESEARCH) || f->current < 1) continue;
+      const int n = f->nMoves + f->nCaptures;
+      if (f->current + 1 >= n) continue;
+      for (int k = f->current + 1; k < n; ++k)
+        if (f->remoteId[k] == 0) {
+          *frame = m;
+          *index = k;
+          return true;
+        }
+      return false;
+    }
+    return false;
+  };
+  for (int style : {STYLE_ALPHA, STYLE_FULL}) {
+    ChessJob* j = NewJob(kMiddle);
+    j->style = style;
+    j->stepThreshold = 3;
+    table.ClearHash(1);  // each search from nothing, not from the other's table
+    // Shallow enough that the frames above the root reach depths below the
+    // wide policy's minimum.
+    PushRoot(j, -15000, 15000, static_cast<short>(MinGiveDepth() + 2));
+    int compared = 0, differ = 0, shallow = 0;
+    for (int k = 0; k < 20000 && !j->frames.Empty(); ++k) {
+      j->AlphabetaStep(&j->frames, &table);
+      int frame = -1, index = -1;
+      const bool want = plain(j, &frame, &index);
+      WorkChoice w;
+      const bool got = ChooseWork(&jobs, &w) == 1;
+      ++compared;
+      if (style == STYLE_ALPHA) {
+        ASSERT_EQ(got, want) << "step " << k;
+        if (got) {
+          EXPECT_EQ(w.m, frame) << "step " << k;
+          EXPECT_EQ(w.index, index) << "step " << k;
+        }
+      } else {
+        differ += got != want || (got && (w.m != frame || w.index != index));
+        if (got && w.frame->depth < MinGiveDepth()) ++shallow;
+      }
+    }
+    EXPECT_GT(compared, 100);
+    if (style == STYLE_FULL) {
+      EXPECT_GT(differ, 0) << "Full gives as the plain rule everywhere";
+      EXPECT_EQ(shallow, 0);
+    }
+    j->ClearFrames();
+    DestroyJob(&jobs, j);
+  }
 }
 
 TEST_F(Rules, GivingMarksTheMoveAndThePackageCarriesThePath) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,29 @@ void EndsCleanly(MpiRun& run) {
   run.P().Send("quit");
   EXPECT_EQ(run.P().Wait(15000), 0);
   EXPECT_TRUE(run.AllGone()) << run.Alive() << " processes of the run left";
+}
+
+// Each mate scores at depth 5 in the run as in the one process: a mate's
+// distance does not depend on how the tree is shared out.
+template <size_t N>
+void ExpectMatesAsInOneProcess(Proc& one, MpiRun& run, const char* (&mates)[N]) {
+  for (const char* fen : mates) {
+    std::vector<std::string> a, b;
+    one.Send(std::string("position fen ") + fen);
+    one.Send("go depth 6");
+    ASSERT_TRUE(one.WaitFor("bestmove", nullptr, 20000, &a));
+    Search(run, fen, "go depth 6", &b);
+    auto lastScore = [](const std::vector<std::string>& lines) {
+      std::string s;
+      for (auto& l : lines)
+        if (l.find(" depth 5 ") != std::string::npos && l.compare(0, 11, "info score ") == 0 &&
+            l.find(" time ") != std::string::npos)
+          s = l.substr(11, l.find(" depth ") - 11);
+      return s;
+    };
+    EXPECT_FALSE(lastScore(a).empty()) << fen;
+    EXPECT_EQ(lastScore(a), lastScore(b)) << fen;
+  }
 }
 
 class Participants : public ::testing::TestWithParam<int> {};
@@ -199,23 +223,36 @@ TEST(MpiRun, ForcedMatesScoreAsInOneProcess) {
   one.Send("uci");
   one.Send("isready");
   ASSERT_TRUE(one.WaitFor("readyok"));
-  for (const char* fen : mates) {
-    std::vector<std::string> a, b;
-    one.Send(std::string("position fen ") + fen);
-    one.Send("go depth 6");
-    ASSERT_TRUE(one.WaitFor("bestmove", nullptr, 20000, &a));
-    Search(run, fen, "go depth 6", &b);
-    auto lastScore = [](const std::vector<std::string>& lines) {
-      std::string s;
-      for (auto& l : lines)
-        if (l.find(" depth 5 ") != std::string::npos && l.compare(0, 11, "info score ") == 0 &&
-            l.find(" time ") != std::string::npos)
-          s = l.substr(11, l.find(" depth ") - 11);
-      return s;
-    };
-    EXPECT_FALSE(lastScore(a).empty()) << fen;
-    EXPECT_EQ(lastScore(a), lastScore(b)) << fen;
+  ExpectMatesAsInOneProcess(one, run, mates);
+  one.Send("quit");
+  EndsCleanly(run);
+}
+
+TEST(MpiRun, UnderFullTheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
+  SKIP_WITHOUT_MPI();
+  const char* mates[] = {
+      "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+      "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+  };
+  Proc one({ORVANE_EXE});
+  MpiRun run(4);
+  ASSERT_TRUE(run.Ready());
+  run.P().Send("setoption name Style value Full");
+  one.Send("uci");
+  one.Send("setoption name Style value Full");
+  one.Send("isready");
+  ASSERT_TRUE(one.WaitFor("readyok"));
+  long long workerNodes = 0;
+  for (const char* fen : kPositions) {
+    std::vector<std::string> seen;
+    std::string move = Search(run, fen, "go depth 8", &seen);
+    EXPECT_TRUE(IsLegal(fen, move)) << fen << ": '" << move << "'";
+    std::string line;
+    if (run.P().WaitFor("info string nodes of the master ", &line, 5000))
+      workerNodes += std::atoll(line.c_str() + line.find("of the workers ") + 15);
   }
+  EXPECT_GT(workerNodes, 0) << "the workers were given nothing";
+  ExpectMatesAsInOneProcess(one, run, mates);
   one.Send("quit");
   EndsCleanly(run);
 }
