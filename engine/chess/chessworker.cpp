@@ -38,6 +38,8 @@ long long busySince = -1, idleSince = -1;
 // Work requests sent, refused, and sent only after the longest back-off
 // (a long run of refusals: nobody had anything to give).
 long long asked = 0, refused = 0, afterLongest = 0;
+// Of those, requests to the holders of moves a held job waited for.
+long long askedHolders = 0;
 // Time a job's deepest frame waited for moves given away: the worker holds
 // a job then, so it asks for no work, yet searches nothing.
 long long heldUs = 0, heldSince = -1;
@@ -128,6 +130,33 @@ void SleepMicros(long us) {
   nanosleep(&ts, nullptr);
 }
 
+// A job whose deepest frame waits for moves held elsewhere: under the wide
+// policy its worker asks those holders for work (parts of the very subtrees
+// it waits for) rather than sitting idle. One request at a time, with the
+// same back-off as any other.
+void HelpHolders(Communicator* comm, ChessJob* job) {
+  if (request_on_tour || resting || noRoot || NowUs() < askAfterUs || !GiveWide(job)) return;
+  const LocalVariables* f = job->frames.GetLstStEl();
+  const int n = f->nMoves + f->nCaptures;
+  if (n <= 0) return;
+  static unsigned turn = 0;
+  const int start = static_cast<int>(++turn % static_cast<unsigned>(n));
+  for (int i = 0; i < n; ++i) {
+    const int k = (start + i) % n;
+    const int owner = f->remoteOwner[k];
+    if (f->remoteId[k] == 0 || f->remoteId[k] == -1 || owner < 0 || owner >= comm->GetN() ||
+        owner == comm->GetID())
+      continue;
+    SendCode(comm, WORK_REQUEST_MESSAGE, owner);
+    askedAt = NowUs();
+    ++asked;
+    ++askedHolders;
+    if (waitim == kMaxWaitUs) ++afterLongest;
+    request_on_tour = 1;
+    return;
+  }
+}
+
 }  // namespace
 
 void PushWorkRoot(ChessJob* job, short alpha, short beta) {
@@ -152,9 +181,10 @@ ChessWorker::~ChessWorker() {
     CommPrint::mefprint(ownId,
                         "Worker: searched %lld ms, waited for work %lld ms; asked %lld times, "
                         "refused %lld, after the longest pause %lld; "
-                        "waited for moves held elsewhere %lld ms; requests in flight %lld ms\n",
+                        "waited for moves held elsewhere %lld ms; requests in flight %lld ms; "
+                        "asked holders %lld\n",
                         busyUs / 1000, idleUs / 1000, asked, refused, afterLongest,
-                        heldUs / 1000, flightUs / 1000);
+                        heldUs / 1000, flightUs / 1000, askedHolders);
 }
 
 void ChessWorker::PingEcho(Communicator::Message* m) {
@@ -435,6 +465,7 @@ void ChessWorker::DoStep(Communicator* comm) {
   }
   BecomeBusy();
   if (!job->frames.Empty()) {
+    if (job->frames.GetLstStEl()->state == ST_WAIT) HelpHolders(comm, job);
     do {
       job->AlphabetaStep(&job->frames, H);
     } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD) &&
