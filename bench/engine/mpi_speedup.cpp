@@ -7,8 +7,15 @@
 // (a message to every worker and back), and what the error files cost.
 // The table also goes to OUT/speedup.csv and, when gnuplot is installed,
 // to a picture of speed-up against participants, OUT/speedup.png.
-//   bench_mpi_speedup [depth [stockfish-depth [OUT]]]   (stockfish-depth 0: no stockfish;
-//   OUT defaults to mpi_speedup in the current folder)
+//   bench_mpi_speedup [depth [stockfish-depth [OUT]]] [--style Alpha|Full]
+//                     [--policies P,P,...] [--long-ms MS]
+//   (stockfish-depth 0: no stockfish; OUT defaults to mpi_speedup in the
+//   current folder). Each policy P is "default", "rule" (the plain giving
+//   rule under Full too) or "wideD" (the wide policy, giving from depth D
+//   up); every policy's runs and the one-participant run stay up side by
+//   side and take the positions in turn, so a change of load hits them all.
+//   long-ms: the positions one participant needs this long for (default
+//   100) make the "long only" figures.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,12 +62,20 @@ long long ErrorBytes(const TempDir& dir) {
 // orvane-mpi over n participants in a directory of its own.
 class Run {
  public:
-  explicit Run(int n) {
+  // env: NAME=VALUE settings for every participant.
+  explicit Run(int n, const std::vector<std::string>& env = {}) {
     mkdir(dir_.File("Error").c_str(), 0755);
     std::string exe = MPIRUN_EXE;
     size_t slash = exe.rfind('/');
     std::vector<std::string> a = {slash == std::string::npos ? exe : exe.substr(slash + 1)};
     if (geteuid() == 0) a.push_back("--allow-run-as-root");
+    // The default binding pins small runs to one or two cores.
+    a.push_back("--bind-to");
+    a.push_back("none");
+    for (const std::string& e : env) {
+      a.push_back("-x");
+      a.push_back(e);
+    }
     // As the start script runs it: only more participants than cores are
     // oversubscribed (Open MPI then yields the processor while it polls,
     // which costs milliseconds per message on a busy machine).
@@ -113,8 +128,65 @@ Search SearchOne(Proc& p, const std::string& fen, int depth, bool workers) {
 }
 
 // Below this a search is mostly the fixed cost of starting it on every
-// participant.
-const double kLongMs = 100;
+// participant (--long-ms sets it).
+double kLongMs = 100;
+
+// The participants' settings for a policy name; false when it names none.
+bool PolicyEnv(const std::string& name, std::vector<std::string>* env) {
+  env->clear();
+  if (name == "default") return true;
+  if (name == "rule") {
+    env->push_back("ORVANE_GIVING=rule");
+    return true;
+  }
+  if (name.compare(0, 4, "wide") == 0) {
+    env->push_back("ORVANE_GIVING=wide");
+    if (name.size() > 4) {
+      const int d = std::atoi(name.c_str() + 4);
+      if (d < 1 || d > 64) return false;
+      env->push_back("ORVANE_GIVE_DEPTH=" + std::to_string(d));
+    }
+    return true;
+  }
+  return false;
+}
+
+// What a run's participants wrote about their waiting when they ended.
+struct Waits {
+  double wait = 0, held = 0, refused = 0, longest = 0, flight = 0, master = 0, holders = 0;
+};
+
+Waits ReadWaits(const TempDir& dir, int n) {
+  long long busy = 0, waited = 0, held = 0, asked = 0, refused = 0, longest = 0, flight = 0,
+            holders = 0;
+  for (int id = 1; id < n; ++id) {
+    std::string e = ReadFile(dir.File("Error/SFehler" + std::to_string(id)));
+    size_t at = e.rfind("Worker: searched ");
+    if (at == std::string::npos) continue;
+    const std::string w = e.substr(at);
+    busy += NumberAfter(w, "searched ");
+    waited += NumberAfter(w, "waited for work ");
+    asked += NumberAfter(w, "asked ");
+    refused += NumberAfter(w, "refused ");
+    longest += NumberAfter(w, "after the longest pause ");
+    held += NumberAfter(w, "elsewhere ");
+    flight += NumberAfter(w, "in flight ");
+    holders += std::max(0LL, NumberAfter(w, "asked holders "));
+  }
+  Waits r;
+  r.wait = busy + waited > 0 ? 100.0 * double(waited) / double(busy + waited) : 0;
+  r.held = busy + waited > 0 ? 100.0 * double(held) / double(busy + waited) : 0;
+  r.refused = asked > 0 ? 100.0 * double(refused) / double(asked) : 0;
+  r.longest = asked > 0 ? 100.0 * double(longest) / double(asked) : 0;
+  r.flight = waited > 0 ? 100.0 * double(flight) / double(waited) : 0;
+  r.holders = asked > 0 ? 100.0 * double(holders) / double(asked) : 0;
+  std::string e = ReadFile(dir.File("Error/SFehler0"));
+  size_t at = e.rfind("Master: searched ");
+  long long sm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "searched ");
+  long long wm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "elsewhere ");
+  r.master = sm > 0 ? 100.0 * double(wm) / double(sm) : 0;
+  return r;
+}
 
 double GeoMean(const std::vector<double>& v) {
   double sum = 0;
@@ -189,9 +261,37 @@ void Plot(const std::string& dir, int depth, bool haveSf) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int depth = argc > 1 ? std::atoi(argv[1]) : 9;
-  int sfDepth = argc > 2 ? std::atoi(argv[2]) : 16;
-  std::string outDir = argc > 3 ? argv[3] : "mpi_speedup";
+  std::vector<std::string> pos;
+  std::string style = "";
+  std::vector<std::string> policies;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if ((a == "--style" || a == "--policies" || a == "--long-ms") && i + 1 < argc) {
+      std::string v = argv[++i];
+      if (a == "--style") style = v;
+      if (a == "--long-ms") kLongMs = std::atof(v.c_str());
+      if (a == "--policies")
+        for (size_t p = 0; p <= v.size();) {
+          size_t c = v.find(',', p);
+          if (c == std::string::npos) c = v.size();
+          if (c > p) policies.push_back(v.substr(p, c - p));
+          p = c + 1;
+        }
+    } else {
+      pos.push_back(a);
+    }
+  }
+  if (policies.empty()) policies.push_back("default");
+  for (const std::string& p : policies) {
+    std::vector<std::string> env;
+    if (!PolicyEnv(p, &env)) {
+      std::fprintf(stderr, "unknown policy %s (default, rule, wide or wideD)\n", p.c_str());
+      return 1;
+    }
+  }
+  int depth = pos.size() > 0 ? std::atoi(pos[0].c_str()) : 9;
+  int sfDepth = pos.size() > 1 ? std::atoi(pos[1].c_str()) : 16;
+  std::string outDir = pos.size() > 2 ? pos[2] : "mpi_speedup";
   if (std::string(ORVANE_MPI_EXE).empty() || std::string(MPIRUN_EXE).empty()) {
     std::printf("orvane-mpi or mpirun not built: nothing to measure\n");
     return 0;
@@ -215,52 +315,42 @@ int main(int argc, char** argv) {
   }
 
   const int counts[] = {1, 2, 4, 8};
-  std::vector<std::vector<Search>> all;
-  std::vector<double> waitShare, heldShare, refusedShare, longestShare, flightShare, masterWait;
-  for (int n : counts) {
-    Run r(n);
-    r.P().Send("uci");
-    r.P().Send("isready");
-    if (!r.P().WaitFor("readyok", nullptr, 30000)) {
-      std::fprintf(stderr, "orvane-mpi over %d participants does not answer\n", n);
+  // Runs: one participant once, then 2, 4 and 8 for each policy.
+  struct Slot {
+    int n;
+    size_t policy;
+    std::unique_ptr<Run> run;
+    std::vector<Search> row;
+    Waits waits;
+  };
+  std::vector<Slot> slots;
+  slots.push_back({1, 0, nullptr, {}, {}});
+  for (size_t p = 0; p < policies.size(); ++p)
+    for (int k = 1; k < 4; ++k) slots.push_back({counts[k], p, nullptr, {}, {}});
+  for (Slot& sl : slots) {
+    std::vector<std::string> env;
+    PolicyEnv(policies[sl.policy], &env);
+    sl.run.reset(new Run(sl.n, env));
+    Proc& p = sl.run->P();
+    p.Send("uci");
+    if (!style.empty()) p.Send("setoption name Style value " + style);
+    p.Send("isready");
+    if (!p.WaitFor("readyok", nullptr, 30000)) {
+      std::fprintf(stderr, "orvane-mpi over %d participants does not answer\n", sl.n);
       return 1;
     }
-    std::vector<Search> row;
-    for (auto& f : fens) row.push_back(SearchOne(r.P(), f, depth, n > 1));
-    all.push_back(row);
-    r.P().Send("quit");
-    r.P().Wait(15000);
-    // Each worker writes how long it searched and waited and how its
-    // requests went when it ends; the master how long its deepest frame
-    // waited for moves held elsewhere.
-    long long busy = 0, waited = 0, held = 0, asked = 0, refused = 0, longest = 0, flight = 0;
-    for (int id = 1; id < n; ++id) {
-      std::string e = ReadFile(r.Dir().File("Error/SFehler" + std::to_string(id)));
-      size_t at = e.rfind("Worker: searched ");
-      if (at == std::string::npos) continue;
-      const std::string w = e.substr(at);
-      busy += NumberAfter(w, "searched ");
-      waited += NumberAfter(w, "waited for work ");
-      asked += NumberAfter(w, "asked ");
-      refused += NumberAfter(w, "refused ");
-      longest += NumberAfter(w, "after the longest pause ");
-      held += NumberAfter(w, "elsewhere ");
-      flight += NumberAfter(w, "in flight ");
-    }
-    waitShare.push_back(busy + waited > 0 ? 100.0 * double(waited) / double(busy + waited) : 0);
-    heldShare.push_back(busy + waited > 0 ? 100.0 * double(held) / double(busy + waited) : 0);
-    refusedShare.push_back(asked > 0 ? 100.0 * double(refused) / double(asked) : 0);
-    longestShare.push_back(asked > 0 ? 100.0 * double(longest) / double(asked) : 0);
-    flightShare.push_back(waited > 0 ? 100.0 * double(flight) / double(waited) : 0);
-    {
-      std::string e = ReadFile(r.Dir().File("Error/SFehler0"));
-      size_t at = e.rfind("Master: searched ");
-      long long s = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "searched ");
-      long long w = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "elsewhere ");
-      masterWait.push_back(s > 0 ? 100.0 * double(w) / double(s) : 0);
-    }
   }
-
+  for (size_t i = 0; i < fens.size(); ++i)
+    for (Slot& sl : slots) sl.row.push_back(SearchOne(sl.run->P(), fens[i], depth, sl.n > 1));
+  // Each worker writes how long it searched and waited and how its
+  // requests went when it ends; the master how long its deepest frame
+  // waited for moves held elsewhere.
+  for (Slot& sl : slots) {
+    sl.run->P().Send("quit");
+    sl.run->P().Wait(15000);
+    sl.waits = ReadWaits(sl.run->Dir(), sl.n);
+    sl.run.reset();
+  }
   // Stockfish's speed-up with threads, on the same positions.
   std::vector<double> sfGeo(4, 0);
   bool haveSf = !std::string(STOCKFISH_EXE).empty() && sfDepth > 0;
@@ -292,66 +382,88 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("%zu positions, orvane-mpi to depth %d, stockfish threads to depth %d\n",
-              fens.size(), depth, sfDepth);
-  std::printf("%-5s %10s %9s %9s %12s %8s %9s %11s %8s\n", "procs", "time(ms)", "speed-up",
-              "long only", "nps", "nps x", "workers%", "nodes vs 1", "sf x");
-  double time1 = 0, nodes1 = 0;
+  std::printf("%zu positions, orvane-mpi%s%s to depth %d, stockfish threads to depth %d\n",
+              fens.size(), style.empty() ? "" : " style ", style.c_str(), depth, sfDepth);
   std::vector<Row> rows;
-  for (size_t k = 0; k < 4; ++k) {
-    double ms = 0, nodes = 0, wn = 0;
-    std::vector<double> ratio, longRatio;
-    for (size_t i = 0; i < fens.size(); ++i) {
-      ms += all[k][i].ms;
-      nodes += double(all[k][i].nodes);
-      wn += double(all[k][i].workerNodes);
-      ratio.push_back((all[0][i].ms + 0.5) / (all[k][i].ms + 0.5));
-      if (all[0][i].ms >= kLongMs) longRatio.push_back(all[0][i].ms / (all[k][i].ms + 0.5));
+  const std::vector<Search>& one = slots[0].row;
+  double ms1 = 0, nodes1 = 0;
+  for (size_t i = 0; i < fens.size(); ++i) {
+    ms1 += one[i].ms;
+    nodes1 += double(one[i].nodes);
+  }
+  size_t longCount = 0;
+  for (size_t i = 0; i < fens.size(); ++i) longCount += one[i].ms >= kLongMs;
+  std::printf("%zu positions take one participant %.0f ms or more\n", longCount, kLongMs);
+  for (size_t p = 0; p < policies.size(); ++p) {
+    std::printf("\npolicy %s\n", policies[p].c_str());
+    std::printf("%-5s %10s %9s %9s %9s %12s %8s %9s %11s %8s\n", "procs", "time(ms)", "speed-up",
+                "long only", "long sum", "nps", "nps x", "workers%", "nodes vs 1", "sf x");
+    for (size_t k = 0; k < 4; ++k) {
+      const Slot* sl = &slots[0];
+      for (const Slot& c : slots)
+        if (c.n == counts[k] && (k == 0 || c.policy == p)) sl = &c;
+      const std::vector<Search>& row = sl->row;
+      double ms = 0, nodes = 0, wn = 0, longMs = 0, longMs1 = 0;
+      std::vector<double> ratio, longRatio;
+      for (size_t i = 0; i < fens.size(); ++i) {
+        ms += row[i].ms;
+        nodes += double(row[i].nodes);
+        wn += double(row[i].workerNodes);
+        ratio.push_back((one[i].ms + 0.5) / (row[i].ms + 0.5));
+        if (one[i].ms >= kLongMs) {
+          longRatio.push_back(one[i].ms / (row[i].ms + 0.5));
+          longMs += row[i].ms;
+          longMs1 += one[i].ms;
+        }
+      }
+      const double nps = ms > 0 ? nodes * 1000 / ms : 0;
+      const double nps1 = ms1 > 0 ? nodes1 * 1000 / ms1 : 1;
+      const double sumX = longMs > 0 ? longMs1 / longMs : 0;
+      std::printf("%-5d %10.0f %8.2fx %8.2fx %8.2fx %12.0f %7.2fx %8.1f%% %10.2fx", counts[k], ms,
+                  GeoMean(ratio), GeoMean(longRatio), sumX, nps, nps / nps1,
+                  nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0);
+      if (haveSf)
+        std::printf(" %8.2fx\n", sfGeo[k]);
+      else
+        std::printf(" %9s\n", "-");
+      if (p == 0)
+        rows.push_back({counts[k], ms, GeoMean(ratio), GeoMean(longRatio), nps, nps / nps1,
+                        nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0,
+                        sfGeo[k]});
     }
-    if (k == 0) {
-      time1 = ms;
-      nodes1 = nodes;
+    for (size_t k = 1; k < 4; ++k) {
+      const Slot* sl = nullptr;
+      for (const Slot& c : slots)
+        if (c.n == counts[k] && c.policy == p) sl = &c;
+      double ms = 0, nodes = 0;
+      for (size_t i = 0; i < fens.size(); ++i) {
+        ms += sl->row[i].ms;
+        nodes += double(sl->row[i].nodes);
+      }
+      // nps per participant against one alone: what the participants did
+      // not search for (waiting for work, messages, start of each search).
+      const double perProc = (nodes / ms) / (nodes1 / ms1) / counts[k];
+      const Waits& w = sl->waits;
+      std::printf("%d procs: each participant searches at %.0f%% of a lone one's rate; "
+                  "the tree is %.0f%% larger; the workers waited for work %.0f%% of the time\n"
+                  "  and, holding a job, for moves held elsewhere %.0f%% "
+                  "(%.0f%% of their requests refused, %.0f%% sent after the longest pause,\n"
+                  "  %.0f%% to holders of moves they waited for; "
+                  "a request was on its way for %.0f%% of the wait for work);\n"
+                  "  the master waited for moves held elsewhere %.0f%% of its search\n",
+                  counts[k], 100 * perProc, 100 * (nodes / nodes1 - 1), w.wait, w.held, w.refused,
+                  w.longest, w.holders, w.flight, w.master);
     }
-    double nps = ms > 0 ? nodes * 1000 / ms : 0;
-    double nps1 = time1 > 0 ? nodes1 * 1000 / time1 : 1;
-    std::printf("%-5d %10.0f %8.2fx %8.2fx %12.0f %7.2fx %8.1f%% %10.2fx", counts[k], ms,
-                GeoMean(ratio), GeoMean(longRatio), nps, nps / nps1,
-                nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0);
-    if (haveSf)
-      std::printf(" %8.2fx\n", sfGeo[k]);
-    else
-      std::printf(" %9s\n", "-");
-    rows.push_back({counts[k], ms, GeoMean(ratio), GeoMean(longRatio), nps, nps / nps1,
-                    nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0, sfGeo[k]});
   }
   mkdir(outDir.c_str(), 0755);
   WriteCsv(outDir + "/speedup.csv", rows, haveSf);
-  std::printf("table in %s/speedup.csv\n", outDir.c_str());
+  std::printf("table of policy %s in %s/speedup.csv\n", policies[0].c_str(), outDir.c_str());
   Plot(outDir, depth, haveSf);
   std::printf("(speed-up: geometric mean over the positions of the time to depth; long only:\n"
-              " the same over the positions one participant needs %.0f ms or more for; nps x:\n"
-              " node rate against one participant; nodes vs 1: the search overhead;\n"
+              " the same over the positions one participant needs %.0f ms or more for; long sum:\n"
+              " their summed time for one participant over their summed time; nps x: node rate\n"
+              " against one participant; nodes vs 1: the search overhead;\n"
               " sf x: stockfish's own speed-up with as many threads)\n", kLongMs);
-  for (size_t k = 1; k < 4; ++k) {
-    double ms = 0, nodes = 0, ms1 = 0, nodes1k = 0;
-    for (size_t i = 0; i < fens.size(); ++i) {
-      ms += all[k][i].ms;
-      nodes += double(all[k][i].nodes);
-      ms1 += all[0][i].ms;
-      nodes1k += double(all[0][i].nodes);
-    }
-    // nps per participant against one alone: what the participants did
-    // not search for (waiting for work, messages, start of each search).
-    double perProc = (nodes / ms) / (nodes1k / ms1) / counts[k];
-    std::printf("%d procs: each participant searches at %.0f%% of a lone one's rate; "
-                "the tree is %.0f%% larger; the workers waited for work %.0f%% of the time\n"
-                "  and, holding a job, for moves held elsewhere %.0f%% "
-                "(%.0f%% of their requests refused, %.0f%% sent after the longest pause;\n"
-                "  a request was on its way for %.0f%% of the wait for work);\n"
-                "  the master waited for moves held elsewhere %.0f%% of its search\n",
-                counts[k], 100 * perProc, 100 * (nodes / nodes1k - 1), waitShare[k],
-                heldShare[k], refusedShare[k], longestShare[k], flightShare[k], masterWait[k]);
-  }
 
   // Four participants: idle, message rounds, error files.
   {
