@@ -216,6 +216,10 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       if (m->info1 >= hyd.searchId && !resting) {
         resting = 1;
         restSince = NowUs();
+        // The wait since the last job belongs to this search: counted now,
+        // as the next root position starts a wait of its own.
+        if (idleSince >= 0) idleUs += restSince - idleSince;
+        idleSince = -1;
       }
       break;
     case WORK_REQUEST_MESSAGE:
