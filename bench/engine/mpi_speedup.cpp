@@ -456,6 +456,20 @@ int main(int argc, char** argv) {
     }
   }
   mkdir(outDir.c_str(), 0755);
+  // Every search's time and nodes, a line per position.
+  if (FILE* f = std::fopen((outDir + "/positions.csv").c_str(), "w")) {
+    std::fprintf(f, "position");
+    for (const Slot& sl : slots)
+      std::fprintf(f, ",%s_%d_ms,%s_%d_nodes", sl.n == 1 ? "one" : policies[sl.policy].c_str(),
+                   sl.n, sl.n == 1 ? "one" : policies[sl.policy].c_str(), sl.n);
+    std::fprintf(f, "\n");
+    for (size_t i = 0; i < fens.size(); ++i) {
+      std::fprintf(f, "%zu", i + 1);
+      for (const Slot& sl : slots) std::fprintf(f, ",%.0f,%lld", sl.row[i].ms, sl.row[i].nodes);
+      std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+  }
   WriteCsv(outDir + "/speedup.csv", rows, haveSf);
   std::printf("table of policy %s in %s/speedup.csv\n", policies[0].c_str(), outDir.c_str());
   Plot(outDir, depth, haveSf);
