@@ -1,5 +1,7 @@
 #include "communicator.h"
 
+#include "shared_window.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -65,6 +67,7 @@ Communicator::Communicator(int* argc, char*** argv, int memory_size, int recv_si
   }
   MPI_Barrier(MSG_COMM);
   LearnPeers();
+  SharedWindowOpen();
 }
 
 void Communicator::PutCount(char* wire, long long n) {
