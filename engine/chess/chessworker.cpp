@@ -58,7 +58,8 @@ unsigned int clearsSeen = 0;
 // cannot give leaves the table as it is.
 void FitTable(Communicator* comm, unsigned int entries, unsigned int clears) {
   const unsigned int want = entries ? entries : kTableSize;
-  if (!H || H->count != want) {
+  // A table in the machine's shared block has the block's size.
+  if (!H || (H->count != want && !H->shared)) {
     if (Hashtable* t = Hashtable::Make(comm, want)) {
       delete H;
       H = t;

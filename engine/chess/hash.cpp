@@ -8,10 +8,16 @@
 #include <cstring>
 #include <new>
 
+#include "shared_window.h"
+
 namespace {
 
 // Probes land anywhere in the table: large pages spare most TLB misses.
 const std::size_t kLargePage = std::size_t{2} << 20;
+// Bytes before the entries of a shared block.
+const std::size_t kSharedHeader = 64;
+
+uint64_t LoadKey(const HashEntry& e) { return __atomic_load_n(&e.key, __ATOMIC_RELAXED); }
 
 std::size_t TableBytes(unsigned int count) {
   const std::size_t bytes = sizeof(HashEntry) * count;
@@ -55,6 +61,21 @@ unsigned int Hashtable::EntriesFor(int mb) {
 
 Hashtable::Hashtable(Communicator* c, unsigned int n)
     : comm(c), table(nullptr), count(n ? n : 1), countInverse(~uint64_t{0} / count + 1) {
+  std::size_t bytes = 0;
+  int lead = 1;
+  if (char* block = static_cast<char*>(SharedWindow(&bytes, &lead))) {
+    // The block's first line holds its age; the entries follow.
+    if (bytes >= kSharedHeader + 3 * sizeof(HashEntry)) {
+      shared = true;
+      leader = lead != 0;
+      sharedAge = reinterpret_cast<unsigned char*>(block);
+      age = *sharedAge;
+      table = reinterpret_cast<HashEntry*>(block + kSharedHeader);
+      count = static_cast<unsigned int>((bytes - kSharedHeader) / sizeof(HashEntry));
+      countInverse = ~uint64_t{0} / count + 1;
+      return;
+    }
+  }
   void* p = std::aligned_alloc(kLargePage, TableBytes(count));
   if (!p) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -65,7 +86,29 @@ Hashtable::Hashtable(Communicator* c, unsigned int n)
   for (unsigned int i = 0; i < count; ++i) table[i].move.from = 0xFF;
 }
 
-Hashtable::~Hashtable() { std::free(table); }
+Hashtable::~Hashtable() {
+  if (!shared) std::free(table);
+}
+
+uint64_t Hashtable::DataWord(const HashEntry& e) {
+  uint64_t w;
+  std::memcpy(&w, &e.move, sizeof w);
+  return w;
+}
+
+uint64_t Hashtable::DataWord(const Move_t& move, short value, short depth, char kind) {
+  HashEntry e;
+  e.move = move;
+  e.value = value;
+  e.depth = static_cast<signed char>(depth);
+  e.flags = static_cast<unsigned char>(kind);
+  return DataWord(e);
+}
+
+bool Hashtable::Holds(const HashEntry& e, uint64_t k) const {
+  if (!shared) return e.key == k;
+  return (LoadKey(e) ^ DataWord(e)) == k;
+}
 
 uint64_t Hashtable::MixKey(long long posKey, char castling, char epFile, char color) {
   int32_t h = (static_cast<int32_t>(castling) << 16) ^ static_cast<int32_t>(epFile);
@@ -87,6 +130,20 @@ int Hashtable::SendQuery(long long posKey, char castling, char epFile, char colo
   unsigned int s = Slot(k);
   for (int j = 0; j < 3; ++j) {
     const HashEntry& e = table[s];
+    if (shared) {
+      // One copy of the data word: what matches the check is what is used.
+      HashEntry c;
+      const uint64_t key = LoadKey(e);
+      std::memcpy(&c.move, &e.move, 8);
+      if ((key ^ DataWord(c)) == k) {
+        *value = c.value;
+        *depth = c.depth;
+        *kind = static_cast<char>(c.flags & 7);
+        *move = c.move;
+      }
+      if (++s == count) s = 0;
+      continue;
+    }
     if (e.key == k) {
       *value = e.value;
       *depth = e.depth;
@@ -105,7 +162,15 @@ int Hashtable::SendQuery(long long posKey, char castling, char epFile, char colo
 
 bool Hashtable::TableMove(uint64_t k, unsigned int s, Move_t* move) const {
   for (int j = 0; j < 3; ++j) {
-    if (table[s].key == k && table[s].move.from != NO_MOVE) {
+    if (shared) {
+      HashEntry c;
+      const uint64_t key = LoadKey(table[s]);
+      std::memcpy(&c.move, &table[s].move, 8);
+      if ((key ^ DataWord(c)) == k && c.move.from != NO_MOVE) {
+        *move = c.move;
+        return true;
+      }
+    } else if (table[s].key == k && table[s].move.from != NO_MOVE) {
       *move = table[s].move;
       return true;
     }
@@ -129,7 +194,7 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
 
   HashEntry* cand = nullptr;
   for (int j = 0; j < 3; ++j) {
-    if (table[s[j]].key == k) {
+    if (Holds(table[s[j]], k)) {
       cand = &table[s[j]];
       break;
     }
@@ -145,6 +210,15 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
     }
   }
   if (cand->depth > depth && !Old(*cand)) return;
+  if (shared) {
+    // Data first, then the check word: a reader between the two, or a
+    // writer crossing this one, leaves a pair that matches no position.
+    const uint64_t w = DataWord(*move, value, depth, kind);
+    std::memcpy(&cand->move, &w, sizeof w);
+    __atomic_store_n(&cand->key, k ^ w, __ATOMIC_RELAXED);
+    cand->age = age;
+    return;
+  }
   cand->key = k;
   cand->depth = static_cast<signed char>(depth);
   cand->value = value;
@@ -156,6 +230,20 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
 void Hashtable::PushExt(short, int, long long, char, char, char, Move_t*, char) {}
 
 void Hashtable::ClearHash(int full) {
+  if (shared) {
+    // The leader empties and ages the block; the others follow its age.
+    if (leader) {
+      if (full) {
+        std::memset(static_cast<void*>(table), 0, sizeof(HashEntry) * count);
+      } else {
+        // No old marks here: they would change the data word under the
+        // check. A record 256 ageings old only looks new for replacement.
+        ++*sharedAge;
+      }
+    }
+    age = *sharedAge;
+    return;
+  }
   if (full) {
     for (unsigned int i = 0; i < count; ++i) {
       HashEntry& e = table[i];

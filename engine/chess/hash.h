@@ -1,8 +1,14 @@
 // Transposition table: one per process, reached through the global H.
 // Each position may live in one of three adjacent slots; a store prefers the
 // slot already holding the position, else the shallowest or an aged one.
+// Where the message layer gives a block shared by the participants of a
+// machine, every table of the process lives in it instead: entries are then
+// written by several processes at once without locks, so each keeps its
+// key XOR its data word, and a read that finds them from different writes
+// does not match any position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "orvane.h"
@@ -22,6 +28,10 @@ struct HashEntry {
   unsigned char extFlags;  // 0x08 old
   unsigned char age;       // the table's age when written; another age is old
 };
+// The data word of a shared entry: move, value, depth and flags, 8 bytes
+// at an 8-byte boundary.
+static_assert(offsetof(HashEntry, move) == 16 && offsetof(HashEntry, flags) == 23,
+              "entry layout");
 
 class Hashtable {
  public:
@@ -32,6 +42,11 @@ class Hashtable {
   // Ageing the table bumps this instead of marking every record: a record
   // written at another age is old.
   unsigned char age = 0;
+  // In the machine's shared block: entries checked by key XOR data; only
+  // the block's leader empties and ages it, the others take its age.
+  bool shared = false;
+  bool leader = true;
+  unsigned char* sharedAge = nullptr;
 
   Hashtable(Communicator* comm, unsigned int count);
   ~Hashtable();
@@ -81,4 +96,10 @@ class Hashtable {
     for (int j = 0; j < 3; ++j, s = s + 1 == count ? 0 : s + 1) table[s] = in[j];
   }
   bool Old(const HashEntry& e) const { return (e.flags & 0x08) || e.age != age; }
+  // A shared entry's check word and the data word it covers.
+  static uint64_t DataWord(const HashEntry& e);
+  static uint64_t DataWord(const Move_t& move, short value, short depth, char kind);
+  // 1 when e holds the mixed key k: compared whole in a table of its own,
+  // through the check word in a shared one.
+  bool Holds(const HashEntry& e, uint64_t k) const;
 };

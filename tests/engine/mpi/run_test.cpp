@@ -228,14 +228,38 @@ TEST(MpiRun, ForcedMatesScoreAsInOneProcess) {
   EndsCleanly(run);
 }
 
-TEST(MpiRun, UnderFullTheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
+TEST(MpiSharedTable, AnEntryOneStoresIsSeenByAllAndATornOrForeignOneByNone) {
+  SKIP_WITHOUT_MPI();
+  for (int n : {2, 3, 4}) {
+    MpiRun run(n, {"-x", "ORVANE_SHARED_TABLE_MB=1"}, MPI_SHAREDTABLE_EXE);
+    std::string all = run.P().ReadAll(60000);
+    EXPECT_EQ(run.P().Wait(15000), 0) << all;
+    for (int id = 0; id < n; ++id) {
+      const std::string head = "participant " + std::to_string(id) + " of " + std::to_string(n) +
+                               ": seen " + std::to_string(n) + " of " + std::to_string(n) +
+                               ", torn refused 1, other key refused 1, ";
+      const size_t at = all.find(head);
+      ASSERT_NE(at, std::string::npos) << all;
+      const std::string line = all.substr(at, all.find('\n', at) - at);
+      EXPECT_NE(line.find(" hits while all wrote, 0 wrong"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(run.AllGone());
+  }
+}
+
+// Under Full, with each participant's own table and with one table shared
+// by all of them.
+class FullRuns : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
   SKIP_WITHOUT_MPI();
   const char* mates[] = {
       "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
   };
   Proc one({ORVANE_EXE});
-  MpiRun run(4);
+  MpiRun run(4, GetParam() ? std::vector<std::string>{"-x", "ORVANE_SHARED_TABLE_MB=16"}
+                           : std::vector<std::string>{});
   ASSERT_TRUE(run.Ready());
   run.P().Send("setoption name Style value Full");
   one.Send("uci");
@@ -256,6 +280,11 @@ TEST(MpiRun, UnderFullTheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
   one.Send("quit");
   EndsCleanly(run);
 }
+
+INSTANTIATE_TEST_SUITE_P(Mpi, FullRuns, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? std::string("SharedTable") : std::string("OwnTables");
+                         });
 
 TEST(MpiRun, ASearchOverTcpAnswersWithALegalMove) {
   SKIP_WITHOUT_MPI();
