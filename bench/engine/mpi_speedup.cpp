@@ -12,7 +12,7 @@
 //   (stockfish-depth 0: no stockfish; OUT defaults to mpi_speedup in the
 //   current folder). Each policy P is "default", "rule" (the plain giving
 //   rule under Full too) or "wideD" (the wide policy, giving from depth D
-//   up); every policy's runs and the one-participant run stay up side by
+//   up), each with "+shared" for one table shared by all; every policy's runs and the one-participant run stay up side by
 //   side and take the positions in turn, so a change of load hits them all.
 //   long-ms: the positions one participant needs this long for (default
 //   100) make the "long only" figures.
@@ -132,8 +132,16 @@ Search SearchOne(Proc& p, const std::string& fen, int depth, bool workers) {
 double kLongMs = 100;
 
 // The participants' settings for a policy name; false when it names none.
-bool PolicyEnv(const std::string& name, std::vector<std::string>* env) {
+bool PolicyEnv(const std::string& spec, std::vector<std::string>* env) {
   env->clear();
+  std::string name = spec;
+  // "+shared": the participants share one table (256 MB) as well.
+  const std::string withShared = "+shared";
+  if (name.size() > withShared.size() &&
+      name.compare(name.size() - withShared.size(), withShared.size(), withShared) == 0) {
+    name.resize(name.size() - withShared.size());
+    env->push_back("ORVANE_SHARED_TABLE_MB=256");
+  }
   if (name == "default") return true;
   if (name == "rule") {
     env->push_back("ORVANE_GIVING=rule");
