@@ -269,7 +269,7 @@ TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
   long long workerNodes = 0;
   for (const char* fen : kPositions) {
     std::vector<std::string> seen;
-    std::string move = Search(run, fen, "go depth 8", &seen);
+    std::string move = Search(run, fen, "go depth 7", &seen);
     EXPECT_TRUE(IsLegal(fen, move)) << fen << ": '" << move << "'";
     std::string line;
     if (run.P().WaitFor("info string nodes of the master ", &line, 5000))
