@@ -101,6 +101,10 @@ TEST(MpiHostile, ThePingCountCrossesTcpWhole) {
   run.P().Send("go depth 7");
   std::vector<std::string> seen;
   ASSERT_TRUE(run.P().WaitFor("bestmove", nullptr, 30000, &seen));
+  // On a loaded machine the ring may come back only after the answer.
+  bool ringBack = false;
+  for (auto& l : seen) ringBack = ringBack || l.rfind("info string nodes of the master", 0) == 0;
+  if (!ringBack) run.P().WaitFor("info string nodes of the master", nullptr, 10000, &seen);
   int counts = 0;
   for (auto& l : seen) {
     long long master = -1, workers = -1;
