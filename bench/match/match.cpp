@@ -6,7 +6,9 @@
 // parallel, one child process each; every random opening is played twice
 // with colours swapped.
 //   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC] [-out DIR]
-//   pairings: full-fairymax full-sf alpha-fairymax alpha-sf full-alpha
+//               [-base ORVANE] [-engine ORVANE]
+//   pairings: full-fairymax full-sf alpha-fairymax alpha-sf full-alpha full-base
+//   (base: another orvane build, e.g. the one before a change, playing Full)
 // Every game goes to DIR/games.pgn and a row of DIR/results.csv (DIR
 // defaults to match-DATE-TIME in the current folder).
 #include <sys/stat.h>
@@ -49,9 +51,15 @@ struct Side {
   std::vector<std::string> options;  // [Engine] lines
 };
 
+// The orvane build the side "base" runs (-base), and the one "full" and
+// "alpha" run (-engine; this build's by default).
+std::string baseEngine;
+std::string orvaneEngine = ORVANE_EXE;
+
 Side MakeSide(const std::string& who) {
-  if (who == "full") return {"orvane-Full", ORVANE_EXE, {"Style = Full"}};
-  if (who == "alpha") return {"orvane-Alpha", ORVANE_EXE, {"Style = Alpha"}};
+  if (who == "base") return {"orvane-base-Full", baseEngine, {"Style = Full"}};
+  if (who == "full") return {"orvane-Full", orvaneEngine, {"Style = Full"}};
+  if (who == "alpha") return {"orvane-Alpha", orvaneEngine, {"Style = Alpha"}};
   if (who == "sf")
     return {"stockfish-skill" + std::to_string(kSkillLevel), STOCKFISH_EXE,
             {"Skill Level = " + std::to_string(kSkillLevel), "Threads = 1", "Hash = 16"}};
@@ -314,8 +322,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int numbers = 0;
   for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-h" || args[i] == "--help") {
+      std::printf("usage: bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC]\n"
+                  "                   [-out DIR] [-base ORVANE] [-engine ORVANE]\n"
+                  "pairings: full-fairymax full-sf full-alpha alpha-fairymax alpha-sf full-base\n");
+      return 0;
+    }
     if (args[i] == "-out" && i + 1 < args.size()) {
       out = args[++i];
+    } else if ((args[i] == "-base" || args[i] == "-engine") && i + 1 < args.size()) {
+      std::string& path = args[i] == "-base" ? baseEngine : orvaneEngine;
+      char* real = realpath(args[++i].c_str(), nullptr);
+      path = real ? real : args[i];
+      std::free(real);
     } else if (args[i] == "-tc" && i + 1 < args.size()) {
       std::sscanf(args[++i].c_str(), "%lf+%lf", &tc.base, &tc.inc);
     } else if (std::isdigit(static_cast<unsigned char>(args[i][0]))) {
@@ -336,8 +355,19 @@ int main(int argc, char** argv) {
   std::vector<Job> jobs;
   for (const std::string& p : pairings) {
     size_t dash = p.find('-');
-    if (dash == std::string::npos) continue;
-    Job j{p.substr(0, dash), p.substr(dash + 1), 0};
+    Job j{dash == std::string::npos ? p : p.substr(0, dash),
+          dash == std::string::npos ? "" : p.substr(dash + 1), 0};
+    const auto known = [](const std::string& w) {
+      return w == "full" || w == "alpha" || w == "base" || w == "sf" || w == "fairymax";
+    };
+    if (!known(j.a) || !known(j.b)) {
+      std::fprintf(stderr, "bench_match: unknown pairing %s (--help lists them)\n", p.c_str());
+      return 2;
+    }
+    if ((j.a == "base" || j.b == "base") && baseEngine.empty()) {
+      std::printf("note: %s needs -base ORVANE; skipped\n", p.c_str());
+      continue;
+    }
     if ((j.b == "fairymax" && std::string(FAIRYMAX_EXE).empty()) ||
         (j.b == "sf" && std::string(STOCKFISH_EXE).empty()))
       continue;
