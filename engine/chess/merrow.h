@@ -18,6 +18,7 @@ class Merrow : public Orvane {
   int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth, int alpha,
                 int beta) override;
   bool LeafTableMove() const override { return style == STYLE_FULL; }
+  bool Selective() const override { return style == STYLE_FULL; }
 
   // The style this object evaluates and orders with; a new object takes
   // the option's value, its maker may set another.

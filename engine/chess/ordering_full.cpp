@@ -1,8 +1,9 @@
-// The Full style's move order at a step-wise node: the table move, then
-// captures and promotions by victim (most valuable first) and attacker
-// (least valuable first), then the killers of the ply, newest first, then
-// the remaining moves by their history sums.  Equal keys keep the order of
-// the generator.
+// The Full style's move order: the table move, then the captures and
+// promotions that do not lose material by exchange, by victim (most
+// valuable first) and attacker (least valuable first), then the killers of
+// the ply, newest first, then the captures that lose material, then the
+// remaining moves by their history sums.  Equal keys keep the order of the
+// generator.
 #include "localvariables.h"
 #include "merrow.h"
 
@@ -14,7 +15,7 @@ const int kWorth[7] = {0, 1, 3, 3, 5, 9, 12};
 const int kClassShift = 56;
 const long long kHistoryCap = (1LL << kClassShift) - 1;
 
-enum { kQuiet = 1, kKiller = 2, kTactical = 3, kTable = 4 };
+enum { kQuiet = 1, kLosing = 2, kKiller = 3, kTactical = 4, kTable = 5 };
 
 inline long long Key(int cls, long long sub) {
   return (static_cast<long long>(cls) << kClassShift) | sub;
@@ -51,7 +52,9 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
       const int attacker = pieceIndex[static_cast<uint16_t>(board[m.from])];
       const int v = kWorth[victim > 6 ? victim - 6 : victim] + (promo == 5 ? 9 : 0);
       const int a = kWorth[attacker > 6 ? attacker - 6 : attacker];
-      key = Key(kTactical, v * 16 + (15 - a));
+      // Taking a piece worth at least the taker never loses by exchange.
+      const bool losing = a > v && (m.flags & (F_CAPTURE | F_EP)) && See(m) < 0;
+      key = Key(losing ? kLosing : kTactical, v * 16 + (15 - a));
     } else {
       int k = 0;
       while (k < 4 && !(killers[k] && killers[k]->from != killers[k]->to && Same(m, *killers[k])))

@@ -106,6 +106,9 @@ class Orvane {
   long long resultNodes = 0;
   int researched = 0;
 
+  // Whether the searches reduce and prune moves they expect to fail (the
+  // plain search searches every move to the full depth).
+  virtual bool Selective() const { return false; }
   // Whether the recursive search looks up and plays the table move first
   // (the plain search does not: its trees stay as they are).
   virtual bool LeafTableMove() const { return false; }
@@ -230,6 +233,11 @@ class Orvane {
   // Code of a piece of the side opposite to color attacking sq, else 0.
   short FieldIsAttacked(unsigned char sq, char color) const;
   int connected(unsigned char target, unsigned char from, short code);
+
+  // --- see.cpp ---
+  // Material the side making m wins on m's target square when both sides
+  // recapture with their least valuable pieces, in centipawns.
+  int See(const Move_t& m) const;
 
   // --- makemove.cpp ---
   void DoMove(Move_t* move, short* captured, char* castling, char* epFile, char color,

@@ -19,6 +19,36 @@ const unsigned kServeEvery = 256;
 inline bool SameMove(const Move_t& m, const Move_t& t, int n) {
   return n > 0 && m.from == t.from && m.to == t.to && (m.flags & F_PROMO) == (t.flags & F_PROMO);
 }
+
+// Order value of a piece type (either colour) as victim or capturer.
+inline int Worth(const Orvane& o, int sq) {
+  static const int kWorth[7] = {0, 1, 3, 3, 5, 9, 12};
+  const int t = o.pieceIndex[static_cast<uint16_t>(o.board[sq])];
+  return kWorth[t > 6 ? t - 6 : t];
+}
+
+// Quiescence of the selective search: captures that lose material by
+// exchange are dropped, the rest go most valuable victim first, least
+// valuable capturer next.
+void KeepWinningCaptures(const Orvane& o, Move_t* caps, int* n) {
+  int keys[MAX_TACTICAL];
+  int kept = 0;
+  for (int i = 0; i < *n; ++i) {
+    const Move_t m = caps[i];
+    const int v = (m.flags & F_EP) ? 1 : Worth(o, m.to);
+    const int a = Worth(o, m.from);
+    if (a > v && o.See(m) < 0) continue;
+    const int key = (v + ((m.flags & F_PROMO) == QUEEN ? 9 : 0)) * 16 + 15 - a;
+    int j = kept++;
+    for (; j > 0 && keys[j - 1] < key; --j) {
+      caps[j] = caps[j - 1];
+      keys[j] = keys[j - 1];
+    }
+    caps[j] = m;
+    keys[j] = key;
+  }
+  *n = kept;
+}
 }
 
 short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
@@ -76,6 +106,8 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   int nCaps = 0;
   GenerateCaptures(caps, color, &nCaps);
   if (depth <= 0) {
+    if (nCaps > 0 && (board[caps[0].to] & M_KING)) return KING_TAKEN;
+    if (Selective()) KeepWinningCaptures(*this, caps, &nCaps);
     if (nCaps == 0) return best;  // nothing to search, nothing to store
   } else {
     AddCastling(caps, color, &nCaps);

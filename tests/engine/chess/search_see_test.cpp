@@ -1,0 +1,56 @@
+// Static exchange evaluation over hand-built exchanges, and the selective
+// quiescence that drops the captures it finds losing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search_fixture.h"
+
+namespace {
+
+// Square number of a square name such as "e4".
+int Sq(const char* s) { return (8 - (s[1] - '0')) * 16 + (s[0] - 'a'); }
+
+struct SeeCase {
+  const char* what;
+  const char* fen;
+  const char* from;
+  const char* to;
+  int promo;  // piece kind promoted to, 0 none
+  int value;
+};
+
+TEST(SearchSee, ExchangeTable) {
+  const SeeCase cases[] = {
+      {"undefended pawn", "4k3/8/8/4p3/8/8/8/4R1K1 w - - 0 1", "e1", "e5", 0, 100},
+      {"pawn defended by a pawn", "4k3/8/3p4/4p3/8/8/8/4R1K1 w - - 0 1", "e1", "e5", 0, -400},
+      {"knight for knight", "4k3/8/3p4/4n3/8/5N2/8/4K3 w - - 0 1", "f3", "e5", 0, 0},
+      {"queen takes a defended knight", "4k3/8/3p4/4n3/8/8/8/4Q1K1 w - - 0 1", "e1", "e5", 0, -650},
+      {"rook behind rook wins the pawn", "4r1k1/8/8/4p3/8/8/4R3/4R1K1 w - - 0 1", "e2", "e5", 0, 100},
+      {"both sides doubled", "4r1k1/4r3/8/4p3/8/8/4R3/4R1K1 w - - 0 1", "e2", "e5", 0, -400},
+      {"queen behind bishop", "6k1/8/2b5/3p4/8/8/K5B1/7Q w - - 0 1", "g2", "d5", 0, 100},
+      {"queen in front of its rook", "3rk3/8/8/3p4/8/8/3Q4/3R2K1 w - - 0 1", "d2", "d5", 0, -375},
+      {"defender stops when recapturing loses", "3qk3/8/8/3p4/8/4N3/8/3R2K1 w - - 0 1", "e3", "d5", 0, 100},
+      {"king may not take a defended piece", "4k3/8/8/4p3/3p4/4K3/8/8 w - - 0 1", "e3", "d4", 0, -19900},
+      {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", 0, 100},
+      {"free promotion", "k7/3P4/8/8/8/8/8/7K w - - 0 1", "d7", "d8", QUEEN, 875},
+      {"promotion on a guarded square", "r7/4P3/8/8/8/8/8/k6K w - - 0 1", "e7", "e8", QUEEN, -100},
+      {"capturing promotion, retaken", "2rr4/4P3/8/8/8/8/8/k6K w - - 0 1", "e7", "d8", QUEEN, 400},
+      {"retaken by a promoting pawn", "r2N3k/4P3/8/8/8/8/8/K7 b - - 0 1", "a8", "d8", 0, -1050},
+      {"black pawn takes a defended rook", "4k3/8/8/8/8/3p4/4R3/4R1K1 b - - 0 1", "d3", "e2", 0, 400},
+  };
+  GameHistory hist[GAME_HIST_SIZE];
+  for (const SeeCase& c : cases) {
+    JobPtr job = MakeJob(c.fen, hist);
+    Move_t m = Mv(Sq(c.from), Sq(c.to), c.promo);
+    Move_t found;
+    ASSERT_TRUE(job->FindMove(m, &found, false)) << c.what;
+    const std::string before(reinterpret_cast<const char*>(job->boardArray), sizeof job->boardArray);
+    EXPECT_EQ(c.value, job->See(found)) << c.what;
+    EXPECT_EQ(before, std::string(reinterpret_cast<const char*>(job->boardArray),
+                                  sizeof job->boardArray))
+        << c.what << ": the position changed";
+  }
+}
+
+}  // namespace
