@@ -80,6 +80,9 @@ struct LocalVariables {
   int extActive;
   short* valueOut;
   int state;
+  // Plies the current move's first search is short of depth - 1 (a late
+  // move of the selective search); 0 once it is searched at full depth.
+  short reduction;
 
   // Not cleared: every creator fills the fields a fresh frame needs.
   static void* operator new(std::size_t size);
@@ -145,6 +148,7 @@ inline LocalVariables* MakeFrame(short alpha, short beta, short depth, short ply
   f->grandFlags = grandFlags;
   f->extMover = extMover;
   f->extOpponent = extOpponent;
+  f->reduction = 0;
   ClearFrameMoves(f);
   return f;
 }

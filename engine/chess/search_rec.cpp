@@ -7,6 +7,7 @@
 #include "localvariables.h"
 #include "orvane.h"
 #include "searchcontrol.h"
+#include "selective.h"
 
 namespace {
 const int kMaxRecursivePly = 240;
@@ -89,6 +90,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   const unsigned char king = pieceList[PieceType(KING, color)][0];
   const short inCheck = FieldIsAttacked(king, color);
   if (inCheck) ++depth;
+  const bool selective = Selective();
 
   if (depth <= 0) {
     const short e = Eval(alpha, beta, color);
@@ -107,7 +109,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   GenerateCaptures(caps, color, &nCaps);
   if (depth <= 0) {
     if (nCaps > 0 && (board[caps[0].to] & M_KING)) return KING_TAKEN;
-    if (Selective()) KeepWinningCaptures(*this, caps, &nCaps);
+    if (selective) KeepWinningCaptures(*this, caps, &nCaps);
     if (nCaps == 0) return best;  // nothing to search, nothing to store
   } else {
     AddCastling(caps, color, &nCaps);
@@ -128,7 +130,9 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
 
   Move_t noTableMove;
   noTableMove.from = NO_MOVE;
-  Move_t tableMove;
+  Move_t tableMove = noTableMove;
+  tableMove.to = 0;
+  tableMove.flags = 0;
   if (depth > 0 && LeafTableMove() && table->TableMove(mixed, slot, &tableMove)) {
     // Played first only if this position really has it (a stored move may
     // belong to another position of the same slot key).
@@ -178,9 +182,20 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     short undo;
     DoMove(m, &undo, &castling, &epFile, color, 1);
     const char t = static_cast<char>(NodeType(nodeType, i != 0));
+    int reduction = 0;
+    if (selective && depth > 0) {
+      const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove};
+      reduction = LateMoveReduction(*this, rn, *m, color);
+    }
     ++rec_nodes;
-    short v = -AlphabetaRec(-upper, -lower, depth - 1, ply + 1, 1 - color, t, &childBest, table);
+    short v = -AlphabetaRec(-upper, -lower, static_cast<short>(depth - 1 - reduction), ply + 1,
+                            1 - color, t, &childBest, table);
     if (v > NO_VALUE) ++legal;
+    if (reduction > 0 && v > lower) {
+      // A reduced move that does not fail low is searched again at full depth.
+      ++rec_nodes;
+      v = -AlphabetaRec(-upper, -lower, depth - 1, ply + 1, 1 - color, t, &childBest, table);
+    }
     if (v > lower && v < beta && i > 0) {
       ++rec_nodes;
       v = -AlphabetaRec(-beta, -v, depth - 1, ply + 1, 1 - color, t, &childBest, table);

@@ -8,6 +8,7 @@
 #include "localvariables.h"
 #include "orvane.h"
 #include "searchcontrol.h"
+#include "selective.h"
 
 namespace {
 
@@ -21,6 +22,18 @@ inline LocalVariables* NewChild(LocalVariables* f, short alpha, short beta, shor
                    static_cast<char>(1 - f->color), nodeType, lastMove, lastCapture, nodeCounter,
                    &f->childValue, &f->childBest, f->nodeFlags, f->parentFlags, f->extOpponent,
                    extOpponent);
+}
+
+// The child for f's current move (on the board) with the window
+// [alpha, beta] of the child's side, depth plies left.
+inline void PushMoveChild(ParStack<LocalVariables>* st, LocalVariables* f, short alpha,
+                          short beta, short depth, int notFirst) {
+  Move_t* mv = &f->moveList[f->current];
+  int extOpp = f->extMover;
+  if (f->extActive != 0 && f->extMove.from == mv->from && f->extMove.to == mv->to)
+    extOpp += f->extAmount;
+  st->Push(NewChild(f, alpha, beta, depth, static_cast<char>(Orvane::NodeType(f->nodeType, notFirst)),
+                    mv, f->undo, &f->moveNodes[f->current], extOpp));
 }
 
 }  // namespace
@@ -189,31 +202,32 @@ move_loop:
   f->currentMove = *mv;
   DoMove(mv, &f->undo, &castling, &epFile, f->color, 1);
   f->state = ST_CHILD;
-  {
-    int extOpp = f->extMover;
-    if (f->extActive != 0 && f->extMove.from == f->currentMove.from &&
-        f->extMove.to == f->currentMove.to)
-      extOpp += f->extAmount;
-    st->Push(NewChild(f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),
-                      static_cast<short>(f->depth - 1),
-                      static_cast<char>(NodeType(f->nodeType, f->current != 0)), mv, f->undo,
-                      &f->moveNodes[f->current], extOpp));
+  f->reduction = 0;
+  if (Selective()) {
+    const ReductionNode rn = {f->depth, f->ply, f->current, (f->nodeFlags & NF_IN_CHECK) != 0,
+                              f->nodeType == 1, f->hashMove};
+    f->reduction = static_cast<short>(LateMoveReduction(*this, rn, *mv, f->color));
   }
+  PushMoveChild(st, f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),
+                static_cast<short>(f->depth - 1 - f->reduction), f->current != 0);
   return 0;
 
 child_reported:
   // 8. A child has reported.
+  if (f->reduction > 0) {
+    // A reduced move that does not fail low is searched again at full depth.
+    f->reduction = 0;
+    if (f->childValue > f->curAlpha) {
+      PushMoveChild(st, f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),
+                    static_cast<short>(f->depth - 1), 1);
+      return 0;
+    }
+  }
   if (f->childValue > f->curAlpha && f->childValue < f->beta && f->current > 0) {
     // The scout search failed high inside the window: search again, fully.
     f->state = ST_RESEARCH;
-    mv = &f->moveList[f->current];
-    int extOpp = f->extMover;
-    if (f->extActive != 0 && f->extMove.from == mv->from && f->extMove.to == mv->to)
-      extOpp += f->extAmount;
-    st->Push(NewChild(f, static_cast<short>(-f->beta), static_cast<short>(-f->childValue),
-                      static_cast<short>(f->depth - 1),
-                      static_cast<char>(NodeType(f->nodeType, 1)), mv, f->undo,
-                      &f->moveNodes[f->current], extOpp));
+    PushMoveChild(st, f, static_cast<short>(-f->beta), static_cast<short>(-f->childValue),
+                  static_cast<short>(f->depth - 1), 1);
     return 0;
   }
 

@@ -1,0 +1,43 @@
+// Rules of the selective search (the Full style), shared by the step-wise
+// and the recursive search: which late moves are searched less deep.
+#pragma once
+
+#include "localvariables.h"
+#include "orvane.h"
+
+// Search phase of a node for its reduction rule.
+struct ReductionNode {
+  int depth;        // remaining depth of the node
+  int ply;
+  int index;        // place of the move in the node's ordered list
+  bool inCheck;
+  bool pv;          // a node of the principal line
+  Move_t tableMove;  // from NO_MOVE when there is none
+};
+
+inline bool IsKillerMove(int ply, const Move_t& m) {
+  if (ply < 0 || ply >= KILLER_PLIES) return false;
+  const Move_t* k[4] = {&Killer0[ply], &Killer1[ply], &Killer2[ply], &Killer3[ply]};
+  for (const Move_t* x : k)
+    if (x->from != x->to && x->from == m.from && x->to == m.to) return true;
+  return false;
+}
+
+// Plies the move m (made on the board by the side color) is searched less
+// deep than its siblings: late quiet moves at nodes with depth to spare.
+// Never in check, never for captures, promotions, castling, killers or
+// the table move, never when m gives check.
+inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move_t& m,
+                             char color) {
+  if (n.depth < 3 || n.index < 3 || n.inCheck) return 0;
+  if (m.flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) return 0;
+  if (n.tableMove.from == m.from && n.tableMove.to == m.to) return 0;
+  if (IsKillerMove(n.ply, m)) return 0;
+  int r = 1;
+  if (n.depth >= 6 && n.index >= 8) ++r;
+  if (n.pv) --r;
+  if (r <= 0) return 0;
+  const int opp = 1 - color;
+  if (o.FieldIsAttacked(o.pieceList[PieceType(KING, opp)][0], static_cast<char>(opp))) return 0;
+  return r;
+}
