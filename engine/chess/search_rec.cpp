@@ -115,6 +115,12 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     AddCastling(caps, color, &nCaps);
   }
   if (nCaps > 0 && (board[caps[0].to] & M_KING)) return KING_TAKEN;
+  const bool leafPruning = selective && LeafPruning(depth, inCheck != 0, alpha, beta);
+  short staticEval = NO_VALUE;
+  if (leafPruning) {
+    staticEval = Eval(alpha, beta, color);
+    if (ReverseFutility(depth, staticEval, beta)) return staticEval;
+  }
   // The quiet list is the one GenerateMoves gives now: the subtrees may
   // leave the mover's piece lists in another order, so keep this one.
   const int own = PieceType(PAWN, color);
@@ -181,6 +187,21 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     const char savedEp = epFile;
     short undo;
     DoMove(m, &undo, &castling, &epFile, color, 1);
+    if (leafPruning && i > 0 && !(m->flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) &&
+        !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) &&
+        FutileQuietMove(depth, i, staticEval, alpha) &&
+        !FieldIsAttacked(pieceList[PieceType(KING, 1 - color)][0], static_cast<char>(1 - color))) {
+      // Skipped, but counted when legal: the node is not mated or stalemated
+      // for want of searched moves, and fails low at most to alpha.
+      const bool ok = !FieldIsAttacked(pieceList[PieceType(KING, color)][0], color);
+      UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
+      if (ok) {
+        ++legal;
+        const short fv = staticEval < alpha ? staticEval : alpha;
+        if (fv > best) best = fv;
+      }
+      continue;
+    }
     const char t = static_cast<char>(NodeType(nodeType, i != 0));
     int reduction = 0;
     if (selective && depth > 0) {

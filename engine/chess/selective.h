@@ -41,3 +41,29 @@ inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move
   if (o.FieldIsAttacked(o.pieceList[PieceType(KING, opp)][0], static_cast<char>(opp))) return 0;
   return r;
 }
+
+// Near the leaves a scout node (not in check, no mate score in sight) may
+// trust its static evaluation: it fails high at once when the evaluation
+// clears beta by a margin per ply (reverse futility), and skips quiet
+// moves that cannot lift it to alpha or come too late in the list.
+const int kLeafPruneDepth = 3;
+const int kMateZone = MATE_BASE - 1000;  // beyond: mate scores, no pruning
+const int kReverseFutilityMargin = 85;   // per ply
+const int kFutilityMargin[kLeafPruneDepth] = {0, 125, 250};  // by depth 1..2
+const int kLateMoveCount[kLeafPruneDepth + 1] = {0, 8, 12, 18};  // by depth 1..3
+
+inline bool LeafPruning(int depth, bool inCheck, int alpha, int beta) {
+  return depth > 0 && depth <= kLeafPruneDepth && !inCheck && beta - alpha == 1 &&
+         alpha > -kMateZone && beta < kMateZone;
+}
+
+inline bool ReverseFutility(int depth, int staticEval, int beta) {
+  return staticEval - kReverseFutilityMargin * depth >= beta;
+}
+
+// Whether a quiet move (index in the list) of such a node is skipped; the
+// caller still plays the move to see that it neither checks nor is illegal.
+inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {
+  if (index >= kLateMoveCount[depth]) return true;
+  return depth < kLeafPruneDepth && staticEval + kFutilityMargin[depth] <= alpha;
+}

@@ -35,6 +35,8 @@ inline Move_t Mv(int from, int to, int flags = 0) {
   return m;
 }
 inline Move_t NoMove() { return Mv(NO_MOVE, 0); }
+// Square number of a square name such as "e4".
+inline int Sq(const char* s) { return (8 - (s[1] - '0')) * 16 + (s[0] - 'a'); }
 inline Move_t NullMove() { return Mv(NULL_MOVE, 0); }
 
 inline std::string MoveText(const Move_t& m) { return Orvane::Move2Str(&m); }

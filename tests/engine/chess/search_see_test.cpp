@@ -8,9 +8,6 @@
 
 namespace {
 
-// Square number of a square name such as "e4".
-int Sq(const char* s) { return (8 - (s[1] - '0')) * 16 + (s[0] - 'a'); }
-
 struct SeeCase {
   const char* what;
   const char* fen;

@@ -1,13 +1,11 @@
 // The selective search's rules on hand-built positions: where a late-move
-// reduction must fire and where it must not.
+// reduction or a pruning near the leaves must fire and where it must not.
 #include <gtest/gtest.h>
 
 #include "search_fixture.h"
 #include "selective.h"
 
 namespace {
-
-int Sq(const char* s) { return (8 - (s[1] - '0')) * 16 + (s[0] - 'a'); }
 
 struct ReductionCase {
   const char* what;
@@ -54,6 +52,71 @@ TEST(SearchSelective, LateMoveReductionFiresOnlyOnLateQuietMoves) {
     job->UndoMove(&found, undo, &job->epFile, 0, &job->castling, 3, mover, 1);
   }
   Orvane::ClearKillers();
+}
+
+TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
+  struct Case {
+    const char* what;
+    int depth;
+    bool inCheck;
+    int alpha, beta;
+    bool expected;
+  } cases[] = {
+      {"scout node at depth 1", 1, false, 49, 50, true},
+      {"scout node at depth 3", 3, false, -300, -299, true},
+      {"depth 4 is left to the search", 4, false, 49, 50, false},
+      {"quiescence", 0, false, 49, 50, false},
+      {"in check", 2, true, 49, 50, false},
+      {"open window", 2, false, 0, 50, false},
+      {"mating score in sight", 2, false, MATE_BASE - 20, MATE_BASE - 19, false},
+      {"mated score in sight", 2, false, 19 - MATE_BASE, 20 - MATE_BASE, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, LeafPruning(c.depth, c.inCheck, c.alpha, c.beta)) << c.what;
+
+  // Reverse futility: the evaluation must clear beta by a margin per ply.
+  EXPECT_TRUE(ReverseFutility(1, 200, 100));
+  EXPECT_FALSE(ReverseFutility(1, 150, 100));
+  EXPECT_FALSE(ReverseFutility(3, 300, 100));
+  // Futility: a quiet move that cannot lift the evaluation to alpha, or
+  // one that comes late in the list.
+  EXPECT_TRUE(FutileQuietMove(1, 1, -100, 100));
+  EXPECT_FALSE(FutileQuietMove(1, 1, 50, 100));
+  EXPECT_FALSE(FutileQuietMove(3, 1, -1000, 100));  // only the count at depth 3
+  EXPECT_TRUE(FutileQuietMove(3, 40, 500, 100));
+}
+
+// Positions whose only moves are quiet ones the leaf rules could skip: the
+// selective search must neither call them mate or stalemate nor miss the
+// mate in one among them.
+TEST(SearchSelective, PruningKeepsMatesAndLegalityNearTheLeaves) {
+  struct Case {
+    const char* what;
+    const char* fen;
+    short depth;
+    bool mateFound;  // the side to move mates
+  } cases[] = {
+      {"back-rank mate in one", "6k1/5ppp/8/8/8/8/8/R3K2R w - - 0 1", 4, true},
+      {"mate in two after a quiet king move", "k7/8/2K5/8/8/8/8/7R w - - 0 1", 4, true},
+      {"lone king against a rook", "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", 4, false},
+  };
+  GameHistory hist[GAME_HIST_SIZE];
+  se_style = STYLE_FULL;
+  for (const Case& c : cases) {
+    JobPtr job = MakeJob(c.fen, hist);
+    job->style = STYLE_FULL;
+    Hashtable table(nullptr, 1009);
+    FrameSlots s;
+    const short v = SearchRoot(job.get(), &table, c.depth, s);
+    if (c.mateFound) {
+      EXPECT_GT(v, MATE_BASE - 10) << c.what;
+    } else {
+      EXPECT_GT(v, -MATE_BASE + 10) << c.what << ": not mated";
+      EXPECT_NE(0, v) << c.what << ": not stalemate";
+      EXPECT_NE(NO_MOVE, s.best.from) << c.what;
+    }
+  }
+  se_style = STYLE_ALPHA;
 }
 
 }  // namespace
