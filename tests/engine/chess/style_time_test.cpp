@@ -93,4 +93,42 @@ TEST_F(StyleClock, FullSpendsItsOwnClockOnly) {
   pondering = 0;
 }
 
+TEST(StyleTime, ShareFollowsTheIterations) {
+  struct {
+    bool changed;
+    int stable, drop, share;
+  } cases[] = {
+      {false, 0, 0, 100}, {true, 0, 0, 140},  {false, 2, 0, 100}, {false, 3, 0, 80},
+      {false, 7, 0, 65},  {false, 7, 30, 95}, {true, 0, 80, 200}, {false, 1, -50, 100},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.share, TimeShare(c.changed, c.stable, c.drop))
+        << c.changed << " " << c.stable << " " << c.drop;
+}
+
+TEST_F(StyleClock, FullThinksLongerWhenTheBestMoveChanges) {
+  ChessMaster m;
+  se_style = STYLE_FULL;
+  const Move_t saved = bRMv;
+  // Target 3331 ms: a further iteration starts before 1665 ms, and before
+  // 2331 ms once the best move has changed at depth 5.
+  StopsAfter(m, 2000);
+  bRMv = {100, 84, 0};
+  EXPECT_EQ(m.StartFurtherIteration(20, 4, 1, 0, 0, 1, 1000, 100), 0);
+  bRMv = {100, 68, 0};
+  EXPECT_EQ(m.StartFurtherIteration(20, 5, 1, 0, 0, 1, 1000, 100), 1);
+  // 150 s on the clock, target 4998 ms: a further iteration may start
+  // before 2499 ms, but once the same move has stood for five iterations
+  // only before 1624 ms.
+  m.SetResponseTime(20, 1, 0, -255, 150000, 0, -255);
+  tv_start.tv_sec -= 2;
+  EXPECT_EQ(m.StartFurtherIteration(20, 4, 1, 0, 0, 1, 1000, 100), 1);
+  for (int d = 5; d < 9; ++d) m.StartFurtherIteration(20, d, 1, 0, 0, 1, 1000, 100);
+  EXPECT_EQ(m.StartFurtherIteration(20, 9, 1, 0, 0, 1, 1000, 100), 0);
+  // A score that drops by a pawn brings the share back above it.
+  EXPECT_EQ(m.StartFurtherIteration(20, 10, 1, 100, 100, 1, 1000, 100),
+            hyd.color == COLOR_WHITE ? 1 : 0);
+  bRMv = saved;
+}
+
 }  // namespace
