@@ -6,9 +6,13 @@
 // parallel, one child process each; every random opening is played twice
 // with colours swapped.
 //   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC] [-out DIR]
-//               [-base ORVANE] [-engine ORVANE]
+//               [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1]
 //   pairings: full-fairymax full-sf alpha-fairymax alpha-sf full-alpha full-base
 //   (base: another orvane build, e.g. the one before a change, playing Full)
+// With -sprt (one pairing) the match is a sequential test of H0 "the
+// first side is ELO0 stronger" against H1 "ELO1 stronger" (5% errors both
+// ways): no further game starts once the log-likelihood ratio leaves its
+// bounds, and the verdict is printed with the results.
 // Every game goes to DIR/games.pgn and a row of DIR/results.csv (DIR
 // defaults to match-DATE-TIME in the current folder).
 #include <sys/stat.h>
@@ -280,6 +284,36 @@ double Elo(double s) {
   return -400.0 * std::log10(1.0 / s - 1.0);
 }
 
+// Log-likelihood ratio of H1 (elo1) against H0 (elo0) for a tally, in the
+// normal approximation of the game results' distribution.
+double SprtLlr(const Tally& t, double elo0, double elo1) {
+  const int n = t.N();
+  if (n == 0) return 0;
+  const double s = (t.w + 0.5 * t.d) / n;
+  const double var = (t.w * (1 - s) * (1 - s) + t.d * (0.5 - s) * (0.5 - s) + t.l * s * s) / n;
+  if (var <= 0) return 0;
+  const double s0 = 1 / (1 + std::pow(10.0, -elo0 / 400)), s1 = 1 / (1 + std::pow(10.0, -elo1 / 400));
+  return n * (s1 - s0) * (2 * s - s0 - s1) / (2 * var);
+}
+
+struct Sprt {
+  bool on = false;
+  double elo0 = 0, elo1 = 0;
+  const double lower = std::log(0.05 / 0.95), upper = std::log(0.95 / 0.05);
+  int verdict = 0;  // 1: H1 accepted, -1: H0 accepted, 0: open
+  double llr = 0;
+  void Update(const Tally& t) {
+    llr = SprtLlr(t, elo0, elo1);
+    if (verdict == 0 && llr >= upper) verdict = 1;
+    if (verdict == 0 && llr <= lower) verdict = -1;
+  }
+  void Print(int games) const {
+    std::printf("SPRT elo0 %+g elo1 %+g: LLR %.2f (bounds %.2f .. %.2f) after %d games: %s\n", elo0, elo1, llr,
+                lower, upper, games,
+                verdict > 0 ? "H1 accepted" : verdict < 0 ? "H0 accepted" : "undecided");
+  }
+};
+
 void Report(const std::string& a, const std::string& b, const Tally& t,
             const std::map<std::string, int>& reasons) {
   const int n = t.N();
@@ -319,12 +353,13 @@ int main(int argc, char** argv) {
   TimeControl tc;
   std::vector<std::string> pairings;
   std::string out = "match-" + Today("%Y%m%d-%H%M%S");
+  Sprt sprt;
   std::vector<std::string> args(argv + 1, argv + argc);
   int numbers = 0;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-h" || args[i] == "--help") {
       std::printf("usage: bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC]\n"
-                  "                   [-out DIR] [-base ORVANE] [-engine ORVANE]\n"
+                  "                   [-out DIR] [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1]\n"
                   "pairings: full-fairymax full-sf full-alpha alpha-fairymax alpha-sf full-base\n");
       return 0;
     }
@@ -335,6 +370,12 @@ int main(int argc, char** argv) {
       char* real = realpath(args[++i].c_str(), nullptr);
       path = real ? real : args[i];
       std::free(real);
+    } else if (args[i] == "-sprt" && i + 1 < args.size()) {
+      if (std::sscanf(args[++i].c_str(), "%lf,%lf", &sprt.elo0, &sprt.elo1) != 2 || sprt.elo0 >= sprt.elo1) {
+        std::fprintf(stderr, "bench_match: -sprt wants ELO0,ELO1 with ELO0 < ELO1\n");
+        return 2;
+      }
+      sprt.on = true;
     } else if (args[i] == "-tc" && i + 1 < args.size()) {
       std::sscanf(args[++i].c_str(), "%lf+%lf", &tc.base, &tc.inc);
     } else if (std::isdigit(static_cast<unsigned char>(args[i][0]))) {
@@ -344,6 +385,10 @@ int main(int argc, char** argv) {
     }
   }
   if (pairings.empty()) pairings = {"full-fairymax", "full-sf", "full-alpha", "alpha-fairymax", "alpha-sf"};
+  if (sprt.on && pairings.size() != 1) {
+    std::fprintf(stderr, "bench_match: -sprt tests one pairing\n");
+    return 2;
+  }
   if (std::string(FAIRYMAX_EXE).empty() || std::string(STOCKFISH_EXE).empty())
     std::printf("note: fairymax or stockfish missing; pairings with them are skipped\n");
   chess_init();
@@ -400,8 +445,8 @@ int main(int argc, char** argv) {
   std::map<pid_t, size_t> running;
   std::map<pid_t, int> pipes;
   size_t next = 0;
-  while (next < jobs.size() || !running.empty()) {
-    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+  while ((next < jobs.size() && sprt.verdict == 0) || !running.empty()) {
+    while (next < jobs.size() && sprt.verdict == 0 && static_cast<int>(running.size()) < parallel) {
       int fd[2];
       if (pipe(fd) != 0) return 1;
       const Job& j = jobs[next];
@@ -455,6 +500,7 @@ int main(int argc, char** argv) {
     else
       std::snprintf(reason, sizeof reason, "driver ended with status %d", st);
     tally[key].Add(score);
+    if (sprt.on) sprt.Update(tally[key]);
     reasons[key][reason]++;
     {
       MatchRecord rec;
@@ -478,10 +524,11 @@ int main(int argc, char** argv) {
     Report(MakeSide(t.first.substr(0, dash)).name, MakeSide(t.first.substr(dash + 1)).name,
            t.second, reasons[t.first]);
   }
+  if (sprt.on) sprt.Print(tally.empty() ? 0 : tally.begin()->second.N());
   std::fclose(csv);
   // The games in round order, in one file.
   std::string all;
-  for (size_t g = 0; g < jobs.size(); ++g) {
+  for (size_t g = 0; g < next; ++g) {
     std::string piece = out + "/round" + std::to_string(g + 1) + ".pgn";
     all += ReadFile(piece);
     std::remove(piece.c_str());
