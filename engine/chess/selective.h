@@ -2,6 +2,8 @@
 // and the recursive search: which late moves are searched less deep.
 #pragma once
 
+#include <cmath>
+
 #include "localvariables.h"
 #include "orvane.h"
 
@@ -23,6 +25,22 @@ inline bool IsKillerMove(int ply, const Move_t& m) {
   return false;
 }
 
+// The reduction by depth and move number alone: it grows with the
+// logarithms of both, one ply at depth 3-4 for the fourth move, about two
+// at depth 8 for the tenth.
+inline int LateMoveReductionTable(int depth, int index) {
+  static const struct Table {
+    signed char r[64][64];
+    Table() {
+      for (int d = 0; d < 64; ++d)
+        for (int i = 0; i < 64; ++i)
+          r[d][i] = static_cast<signed char>(
+              d < 1 || i < 1 ? 0 : 0.75 + std::log(d) * std::log(i) / 2.25);
+    }
+  } table;
+  return table.r[depth < 63 ? depth : 63][index < 63 ? index : 63];
+}
+
 // Plies the move m (made on the board by the side color) is searched less
 // deep than its siblings: late quiet moves at nodes with depth to spare.
 // Never in check, never for captures, promotions, castling, killers or
@@ -33,9 +51,9 @@ inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move
   if (m.flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) return 0;
   if (n.tableMove.from == m.from && n.tableMove.to == m.to) return 0;
   if (IsKillerMove(n.ply, m)) return 0;
-  int r = 1;
-  if (n.depth >= 6 && n.index >= 8) ++r;
+  int r = LateMoveReductionTable(n.depth, n.index);
   if (n.pv) --r;
+  if (r > n.depth - 1) r = n.depth - 1;  // down to quiescence at most
   if (r <= 0) return 0;
   const int opp = 1 - color;
   if (o.FieldIsAttacked(o.pieceList[PieceType(KING, opp)][0], static_cast<char>(opp))) return 0;
