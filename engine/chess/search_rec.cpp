@@ -29,15 +29,24 @@ inline int Worth(const Orvane& o, int sq) {
 }
 
 // Quiescence of the selective search: captures that lose material by
-// exchange are dropped, the rest go most valuable victim first, least
-// valuable capturer next.
-void KeepWinningCaptures(const Orvane& o, Move_t* caps, int* n) {
+// exchange are dropped, and so are those whose victim, with a margin,
+// cannot lift the standing score to alpha (need: what alpha asks beyond
+// it; promotions are always kept); the rest go most valuable victim
+// first, least valuable capturer next.
+void KeepWinningCaptures(const Orvane& o, Move_t* caps, int* n, int need) {
+  static const int kDeltaValue[13] = {0, 100, 325, 325, 500, 975, 0, 100, 325, 325, 500, 975, 0};
+  const int kDeltaMargin = 200;
   int keys[MAX_TACTICAL];
   int kept = 0;
   for (int i = 0; i < *n; ++i) {
     const Move_t m = caps[i];
     const int v = (m.flags & F_EP) ? 1 : Worth(o, m.to);
     const int a = Worth(o, m.from);
+    if (!(m.flags & F_PROMO)) {
+      const int victim =
+          (m.flags & F_EP) ? 100 : kDeltaValue[o.pieceIndex[static_cast<uint16_t>(o.board[m.to])]];
+      if (victim + kDeltaMargin < need) continue;
+    }
     if (a > v && o.See(m) < 0) continue;
     const int key = (v + ((m.flags & F_PROMO) == QUEEN ? 9 : 0)) * 16 + 15 - a;
     int j = kept++;
@@ -109,7 +118,15 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   GenerateCaptures(caps, color, &nCaps);
   if (depth <= 0) {
     if (nCaps > 0 && (board[caps[0].to] & M_KING)) return KING_TAKEN;
-    if (selective) KeepWinningCaptures(*this, caps, &nCaps);
+    if (selective) {
+      // Without a standing score, or when the opponent is down to king and
+      // pawns (where one capture may decide), no capture is hopeless.
+      const int opp = 1 - color;
+      const bool officers = pieceCnt[PieceType(QUEEN, opp)] + pieceCnt[PieceType(ROOK, opp)] +
+                                pieceCnt[PieceType(BISHOP, opp)] + pieceCnt[PieceType(KNIGHT, opp)] >
+                            0;
+      KeepWinningCaptures(*this, caps, &nCaps, best > NO_VALUE && officers ? alpha - best : -KING_TAKEN);
+    }
     if (nCaps == 0) return best;  // nothing to search, nothing to store
   } else {
     AddCastling(caps, color, &nCaps);

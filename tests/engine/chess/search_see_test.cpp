@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "merrow.h"
 #include "search_fixture.h"
 
 namespace {
@@ -48,6 +49,45 @@ TEST(SearchSee, ExchangeTable) {
                                   sizeof job->boardArray))
         << c.what << ": the position changed";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Nodes a quiescence search (depth 0) of the Full style visits below the
+// root, with alpha the given distance above the standing score.
+int QuiescenceChildren(const char* fen, int alphaAboveStanding) {
+  GameHistory hist[4];
+  JobPtr job = MakeJob(fen, hist);
+  job->style = STYLE_FULL;
+  Hashtable table(nullptr, 1009);
+  Move_t last = NullMove();
+  long long counter = 0;
+  const short standing = job->Eval(-15000, 15000, job->color);
+  const short alpha = static_cast<short>(standing + alphaAboveStanding);
+  const long long before = rec_nodes;
+  job->Alphabeta(alpha, static_cast<short>(alpha + 1), 0, 1, &last, job->color, 4, &counter, 0, 0,
+                 nullptr, &table);
+  return static_cast<int>(rec_nodes - before);
+}
+
+TEST(SearchSee, FullQuiescenceSkipsLosingAndHopelessCaptures) {
+  struct {
+    const char* what;
+    const char* fen;
+    int alphaAbove;
+    bool searched;
+  } cases[] = {
+      {"winning capture", "4k3/8/8/4p3/8/8/n7/4R1K1 w - - 0 1", 50, true},
+      {"capture losing by exchange", "4k3/8/3p4/4p3/8/8/n7/4R1K1 w - - 0 1", 50, false},
+      {"a pawn may still reach alpha", "4k3/8/8/4p3/8/8/n7/4R1K1 w - - 0 1", 250, true},
+      {"a pawn cannot reach alpha", "4k3/8/8/4p3/8/8/n7/4R1K1 w - - 0 1", 400, false},
+      {"the last pieces are always taken", "4k3/8/8/4p3/8/8/8/4R1K1 w - - 0 1", 400, true},
+      {"capturing promotion is kept", "3nk3/4P3/8/8/8/8/n7/6K1 w - - 0 1", 1500, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.searched, QuiescenceChildren(c.fen, c.alphaAbove) > 0) << c.what;
 }
 
 }  // namespace
