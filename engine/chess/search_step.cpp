@@ -146,6 +146,11 @@ deciding:
   if (f->hashFlag != BOUND_NONE && f->hashDepth >= f->depth - 3 &&
       (f->hashFlag == BOUND_EXACT || f->hashFlag == BOUND_UPPER) && f->hashValue <= f->alpha)
     f->tryNull = 0;
+  if (Selective() && f->ply > 0 && f->hashMove.from == NO_MOVE && f->depth >= kIirDepth) {
+    // No table move this deep: the node was never searched or its search
+    // found nothing; a ply less costs little and gives it one next time.
+    --f->depth;
+  }
   if (f->tryNull) {
     // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
     f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));

@@ -85,3 +85,7 @@ inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {
   if (index >= kLateMoveCount[depth]) return true;
   return depth < kLeafPruneDepth && staticEval + kFutilityMargin[depth] <= alpha;
 }
+
+// Depth from which a step-wise node without a table move is searched a
+// ply less deep (internal iterative reduction).
+const int kIirDepth = 6;
