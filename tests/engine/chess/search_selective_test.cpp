@@ -84,6 +84,11 @@ TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
   EXPECT_FALSE(FutileQuietMove(1, 1, 50, 100));
   EXPECT_FALSE(FutileQuietMove(3, 1, -1000, 100));  // only the count at depth 3
   EXPECT_TRUE(FutileQuietMove(3, 40, 500, 100));
+  // Razoring: only at depth 1-2, and only far below alpha.
+  EXPECT_TRUE(Razoring(1, -250, 100));
+  EXPECT_FALSE(Razoring(1, -150, 100));
+  EXPECT_TRUE(Razoring(2, -500, 100));
+  EXPECT_FALSE(Razoring(3, -5000, 100));
 }
 
 // Positions whose only moves are quiet ones the leaf rules could skip: the
