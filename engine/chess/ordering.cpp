@@ -5,6 +5,7 @@
 
 #include "localvariables.h"
 #include "orvane.h"
+#include "selective.h"
 
 int NODE_ID = 0;
 Move_t Killer0[KILLER_PLIES], Killer1[KILLER_PLIES], Killer2[KILLER_PLIES],
@@ -72,6 +73,7 @@ void Orvane::InsertHistory(long long amount, Move_t* m) {
 void Orvane::ClearHistory() { std::memset(History, 0, sizeof(History)); }
 
 void Orvane::ClearKillers() {
+  std::memset(CounterMove, 0, sizeof CounterMove);
   Move_t* tables[4] = {Killer0, Killer1, Killer2, Killer3};
   for (Move_t* t : tables)
     for (int i = 0; i < KILLER_PLIES; ++i) {

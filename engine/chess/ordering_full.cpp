@@ -1,11 +1,16 @@
 // The Full style's move order: the table move, then the captures and
 // promotions that do not lose material by exchange, by victim (most
 // valuable first) and attacker (least valuable first), then the killers of
-// the ply, newest first, then the captures that lose material, then the
-// remaining moves by their history sums.  Equal keys keep the order of the
+// the ply, newest first, then the counter move to the move before, then the
+// captures that lose material, then the remaining moves by their history
+// sums.  Equal keys keep the order of the
 // generator.
 #include "localvariables.h"
 #include "merrow.h"
+#include "selective.h"
+
+Move_t CounterMove[128][128];
+Move_t PlyMove[KILLER_PLIES + 1];
 
 namespace {
 
@@ -39,6 +44,9 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
     killers[2] = &Killer2[ply];
     killers[3] = &Killer3[ply];
   }
+  const Move_t* before = PreviousMove(ply);
+  const Move_t* counter = before ? &CounterMove[before->from][before->to] : nullptr;
+  if (counter && counter->from == counter->to) counter = nullptr;
   Ranked ranked[MAX_QUIET + MAX_TACTICAL];
   if (n > MAX_QUIET + MAX_TACTICAL) n = MAX_QUIET + MAX_TACTICAL;
   for (int i = 0; i < n; ++i) {
@@ -61,6 +69,8 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
         ++k;
       if (k < 4 && !promo) {
         key = Key(kKiller, 4 - k);
+      } else if (counter && !promo && Same(m, *counter)) {
+        key = Key(kKiller, 0);
       } else {
         long long h = (m.from < 255 && m.to < 255) ? History[m.from * 255 + m.to] : 0;
         if (h < 0) h = 0;

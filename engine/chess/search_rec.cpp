@@ -225,6 +225,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       continue;
     }
     const char t = static_cast<char>(NodeType(nodeType, i != 0));
+    if (selective) NotePlyMove(ply + 1, *m);
     int reduction = 0;
     if (selective && depth > 0) {
       const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove};
@@ -252,6 +253,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       best = v;
       bestMove = *m;
       if (v >= beta) {
+        if (selective) NoteCounterMove(ply, bestMove);
         InsertKiller(ply, &bestMove);
         table->Store(mixed, slot, &bestMove, BOUND_LOWER, beta, depth);
         *bestOut = bestMove;

@@ -161,6 +161,7 @@ deciding:
     epFile = 0;
     DoMove(&f->nullMove, &f->undo, &castling, &epFile, f->color, 1);
     f->state = ST_NULL;
+    if (Selective()) NotePlyMove(f->ply + 1, f->nullMove);
     st->Push(NewChild(f, static_cast<short>(-f->beta), static_cast<short>(1 - f->beta),
                       f->nullDepth, 5, &f->nullMove, 0, &f->ownNodes, f->extMover));
     return 0;
@@ -209,6 +210,7 @@ move_loop:
   f->state = ST_CHILD;
   f->reduction = 0;
   if (Selective()) {
+    NotePlyMove(f->ply + 1, *mv);
     const ReductionNode rn = {f->depth, f->ply, f->current, (f->nodeFlags & NF_IN_CHECK) != 0,
                               f->nodeType == 1, f->hashMove};
     f->reduction = static_cast<short>(LateMoveReduction(*this, rn, *mv, f->color));
@@ -251,6 +253,7 @@ research_reported:
       if (f->extAmount > 0)
         table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut,
                        f->nodeFlags);
+      if (Selective()) NoteCounterMove(f->ply, *mv);
       InsertKiller(f->ply, mv);
       InsertHistory(f->bestNodes, mv);
       value = f->best;

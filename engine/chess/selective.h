@@ -96,3 +96,26 @@ inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {
 // Depth from which a step-wise node without a table move is searched a
 // ply less deep (internal iterative reduction).
 const int kIirDepth = 6;
+
+// Counter moves: the quiet move that last refuted a move (by its from and
+// to squares), and the move that led to each ply of the current line.
+extern Move_t CounterMove[128][128];
+extern Move_t PlyMove[KILLER_PLIES + 1];
+
+inline void NotePlyMove(int ply, const Move_t& m) {
+  if (ply >= 0 && ply <= KILLER_PLIES) PlyMove[ply] = m;
+}
+
+// The move the line came to ply by, when the line is known.
+inline const Move_t* PreviousMove(int ply) {
+  if (ply < 1 || ply > KILLER_PLIES) return nullptr;
+  const Move_t& p = PlyMove[ply];
+  return p.from < 128 && p.to < 128 ? &p : nullptr;
+}
+
+// A quiet move m failed high at ply: it answers the move before.
+inline void NoteCounterMove(int ply, const Move_t& m) {
+  if (m.flags & (F_CAPTURE | F_EP | F_PROMO)) return;
+  const Move_t* p = PreviousMove(ply);
+  if (p) CounterMove[p->from][p->to] = m;
+}

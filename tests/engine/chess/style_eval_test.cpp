@@ -9,6 +9,7 @@
 #include "core_util.h"
 #include "localvariables.h"
 #include "merrow.h"
+#include "selective.h"
 
 using namespace core_test;
 
@@ -193,6 +194,31 @@ TEST_F(StyleTest, OrderTableMoveCapturesKillersHistory) {
   EXPECT_EQ(got[6], "e1f2");
   EXPECT_EQ(got[7], "d1a4");
   EXPECT_EQ(got[8], "c3a2");
+  Orvane::ClearKillers();
+  Orvane::ClearHistory();
+}
+
+TEST_F(StyleTest, OrderKillersThenCounterMoveThenLosingCaptures) {
+  Merrow o;
+  // White: queen d1, knight c3; black pawn d6, guarded by the pawn c7.
+  ASSERT_EQ(SetFen(o, "4k3/2p5/3p4/8/8/2N5/8/3QK3 w - - 0 1"), 1);
+  Orvane::ClearKillers();
+  Orvane::ClearHistory();
+  Move_t k = M("e1f2"), reply = M("c3b5"), h = M("c3a4");
+  o.InsertKiller(3, &k);
+  Orvane::InsertHistory(500, &h);
+  // The line came to ply 3 by a black king move that c3b5 refuted before.
+  NotePlyMove(3, M("d8e8"));
+  NoteCounterMove(3, reply);
+  const std::vector<std::string> got = Ordered(o, nullptr);
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got[0], "e1f2");
+  EXPECT_EQ(got[1], "c3b5");
+  EXPECT_EQ(got[2], "d1d6");  // loses the queen for a pawn
+  EXPECT_EQ(got[3], "c3a4");
+  // Without the move before, no counter move.
+  NotePlyMove(3, M("d7d8"));
+  EXPECT_NE(Ordered(o, nullptr)[1], "c3b5");
   Orvane::ClearKillers();
   Orvane::ClearHistory();
 }
