@@ -132,9 +132,9 @@ Search SearchOne(Proc& p, const std::string& fen, int depth, bool workers) {
 double kLongMs = 100;
 
 // The participants' settings for a policy name; false when it names none.
-bool PolicyEnv(const std::string& spec, std::vector<std::string>* env) {
+bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
   env->clear();
-  std::string name = spec;
+  std::string name = policy;
   // "+shared": the participants share one table (256 MB) as well.
   const std::string withShared = "+shared";
   if (name.size() > withShared.size() &&
