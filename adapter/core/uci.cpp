@@ -130,6 +130,17 @@ engine_option *uci_find_option(uci_client *client, const char *name) {
   return nullptr;
 }
 
+bool uci_option_fits(const char *name, const char *value) {
+  return strlen(name) + strlen(value) + 32 <= IO_BUFFER_SIZE;
+}
+
+// A value the engine's line cannot hold is not sent, with a log line.
+static bool uci_option_sendable(const char *name, const char *value) {
+  if (uci_option_fits(name, value)) return true;
+  log_printf("TRAMONT a value of %zu characters for option \"%s\" is too long to send\n", strlen(value), name);
+  return false;
+}
+
 void uci_set_option(uci_client *client, const char *name, const char *format, ...) {
   char value[WORD_SIZE];
   va_list ap;
@@ -139,26 +150,15 @@ void uci_set_option(uci_client *client, const char *name, const char *format, ..
   for (int i = 0; i < client->option_count; i++) {
     engine_option *opt = &client->options[i];
     if (!string_equal_nocase(opt->name, name) || string_equal(opt->value, value)) continue;
-    if (strlen(name) + strlen(value) + 32 > IO_BUFFER_SIZE) {
-      log_printf("TRAMONT a value of %zu characters for option \"%s\" is too long to send\n", strlen(value), name);
-      return;
-    }
+    if (!uci_option_sendable(name, value)) return;
     uci_wait_idle(client);
     engine_write(client->engine, "setoption name %s value %s", name, value);
     string_assign(&opt->value, value);
   }
 }
 
-bool uci_option_fits(const char *name, const char *value) {
-  return strlen(name) + strlen(value) + 32 <= IO_BUFFER_SIZE;
-}
-
 void uci_send_option(uci_client *client, engine_option *option, const char *value) {
-  if (!uci_option_fits(option->name, value)) {
-    log_printf("TRAMONT a value of %zu characters for option \"%s\" is too long to send\n", strlen(value),
-               option->name);
-    return;
-  }
+  if (!uci_option_sendable(option->name, value)) return;
   if (option->type == UCI_OPTION_BUTTON) {
     uci_wait_idle(client);
     engine_write(client->engine, "setoption name %s", option->name);
