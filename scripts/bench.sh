@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks (they compare with Debian's stockfish,
-# fairymax and pgn-extract where those are installed), each with its own
+# fairymax, gnuchess, phalanx, toga2, glaurung and pgn-extract), each with its own
 # named settings:
 #
 #   scripts/bench.sh                          every benchmark, default settings
@@ -38,7 +38,8 @@ declare -A meaning=(
   [merge_book.entries]="entries per book" [epd.seconds]="seconds per position"
   [match.games]="games per pairing" [match.parallel]="games at a time" [match.tc]="time control, SECONDS+INC"
   [match.pairings]="comma-separated, e.g. full-sf,full-alpha (default all five:"
-  [match.pairings]+=" full-fairymax,full-sf,full-alpha,alpha-fairymax,alpha-sf)"
+  [match.pairings]+=" full-fairymax,full-sf,full-alpha,alpha-fairymax,alpha-sf; also sf10, gnuchess,"
+  [match.pairings]+=" phalanx, toga2, glaurung and mpiN for orvane-mpi with N participants)"
   [match.out]="folder of games.pgn and results.csv"
   [tactics.seconds]="seconds per position" [tactics.suite]="the EPD suite"
 )
@@ -136,7 +137,8 @@ if [ ${#runs[@]} -eq 0 ]; then
   for b in "${benches[@]}"; do runs+=("${b%%|*}"); done
 fi
 
-"$root/scripts/deps.sh" cmake make g++ libbenchmark-dev libopenmpi-dev openmpi-bin stockfish pgn-extract fairymax
+"$root/scripts/deps.sh" cmake make g++ libbenchmark-dev libopenmpi-dev openmpi-bin stockfish pgn-extract fairymax \
+  gnuchess phalanx toga2 glaurung
 # scripts/run.sh leaves BUILD_BENCH=OFF in the cache: ask for the benchmarks.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON
 cmake --build "$build" -j"$(nproc)"

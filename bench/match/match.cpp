@@ -1,14 +1,22 @@
-// Match benchmark: orvane's two styles against Debian's fairymax and
-// stockfish (at a reduced "Skill Level") and against each other.  Every
-// UCI engine plays through tramont, our own bridge; this driver is the
+// Match benchmark: orvane's two styles against Debian's engines (fairymax,
+// gnuchess, phalanx, toga2, glaurung, stockfish at a reduced "Skill
+// Level"), against each other and against orvane-mpi.  Every UCI engine
+// plays through tramont, our own bridge; this driver is the
 // XBoard interface for both sides, keeps the clocks and judges every move
 // and the end of the game with tramont's chess rules.  Games run in
 // parallel, one child process each; every random opening is played twice
 // with colours swapped.
 //   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC] [-out DIR]
 //               [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1]
-//   pairings: full-fairymax full-sf alpha-fairymax alpha-sf full-alpha full-base
-//   (base: another orvane build, e.g. the one before a change, playing Full)
+//   pairing: SIDE-OPPONENT, the first side's score is counted; sides:
+//     full alpha    this build's orvane (or -engine's) in that style
+//     base          another orvane build (-base), e.g. the one before a change, playing Full
+//     mpiN          orvane-mpi with N participants, Full
+//     sf sfN        stockfish at Skill Level 3 or N, one thread
+//     fairymax phalanx            XBoard engines, played directly
+//     toga2 glaurung gnuchess     UCI engines, through tramont (gnuchess in
+//                                 its UCI mode: its XBoard mode aborts here)
+//   default pairings: full-fairymax full-sf full-alpha alpha-fairymax alpha-sf
 // With -sprt (one pairing) the match is a sequential test of H0 "the
 // first side is ELO0 stronger" against H1 "ELO1 stronger" (5% errors both
 // ways): no further game starts once the log-likelihood ratio leaves its
@@ -42,6 +50,9 @@
 #ifndef FAIRYMAX_EXE
 #define FAIRYMAX_EXE ""
 #endif
+#ifndef ORVANE_MPI_SCRIPT
+#define ORVANE_MPI_SCRIPT ""
+#endif
 
 namespace {
 
@@ -50,9 +61,10 @@ const int kOpeningPlies = 4;
 const int kMaxPlies = 600;  // then a draw
 
 struct Side {
-  std::string name;
-  std::string engine;  // UCI engine behind tramont; empty: fairymax direct
-  std::vector<std::string> options;  // [Engine] lines
+  std::string name;                   // empty: no such side here
+  std::string engine;                 // UCI engine command behind tramont
+  std::vector<std::string> xboard;    // or an XBoard engine, run directly
+  std::vector<std::string> options;   // [Engine] lines
 };
 
 // The orvane build the side "base" runs (-base), and the one "full" and
@@ -60,14 +72,73 @@ struct Side {
 std::string baseEngine;
 std::string orvaneEngine = ORVANE_EXE;
 
+bool Executable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+// A Debian game program: the build's find, else PATH, else /usr/games
+// (where Debian puts them, often off PATH).
+std::string FindGame(const std::string& name, const std::string& built = "") {
+  if (Executable(built)) return built;
+  std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+  dirs += ":/usr/games";
+  size_t from = 0;
+  while (from <= dirs.size()) {
+    size_t colon = dirs.find(':', from);
+    if (colon == std::string::npos) colon = dirs.size();
+    std::string dir = dirs.substr(from, colon - from);
+    if (!dir.empty() && Executable(dir + "/" + name)) return dir + "/" + name;
+    from = colon + 1;
+  }
+  return "";
+}
+
+// The number after a side's prefix ("sf10", "mpi4"), or -1.
+int SideNumber(const std::string& who, const std::string& prefix) {
+  if (who.compare(0, prefix.size(), prefix) != 0 || who.size() == prefix.size() || who.size() > prefix.size() + 3)
+    return -1;
+  for (size_t i = prefix.size(); i < who.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(who[i]))) return -1;
+  return std::atoi(who.c_str() + prefix.size());
+}
+
+bool KnownSide(const std::string& who) {
+  static const char* const kNames[] = {"full", "alpha", "base", "sf", "fairymax", "gnuchess", "phalanx", "toga2",
+                                       "glaurung"};
+  for (const char* n : kNames)
+    if (who == n) return true;
+  return (SideNumber(who, "sf") >= 0 && SideNumber(who, "sf") <= 20) || SideNumber(who, "mpi") >= 1;
+}
+
+// The side's engine, or a side with an empty name when it is missing here.
 Side MakeSide(const std::string& who) {
-  if (who == "base") return {"orvane-base-Full", baseEngine, {"Style = Full"}};
-  if (who == "full") return {"orvane-Full", orvaneEngine, {"Style = Full"}};
-  if (who == "alpha") return {"orvane-Alpha", orvaneEngine, {"Style = Alpha"}};
-  if (who == "sf")
-    return {"stockfish-skill" + std::to_string(kSkillLevel), STOCKFISH_EXE,
-            {"Skill Level = " + std::to_string(kSkillLevel), "Threads = 1", "Hash = 16"}};
-  return {"fairymax", "", {}};
+  if (who == "base") return {"orvane-base-Full", baseEngine, {}, {"Style = Full"}};
+  if (who == "full") return {"orvane-Full", orvaneEngine, {}, {"Style = Full"}};
+  if (who == "alpha") return {"orvane-Alpha", orvaneEngine, {}, {"Style = Alpha"}};
+  int n = SideNumber(who, "mpi");
+  if (n >= 1) {
+    // mpirun's default binding pins small runs to a few cores.
+    if (!Executable(ORVANE_MPI_EXE) || !Executable(ORVANE_MPI_SCRIPT)) return {};
+    return {"orvane-mpi" + std::to_string(n) + "-Full",
+            std::string(ORVANE_MPI_SCRIPT) + " " + std::to_string(n) + " --bind-to none", {}, {"Style = Full"}};
+  }
+  int skill = who == "sf" ? kSkillLevel : SideNumber(who, "sf");
+  if (skill >= 0) {
+    std::string sf = FindGame("stockfish", STOCKFISH_EXE);
+    if (sf.empty()) return {};
+    return {"stockfish-skill" + std::to_string(skill), sf, {},
+            {"Skill Level = " + std::to_string(skill), "Threads = 1", "Hash = 16"}};
+  }
+  // One thread and no book of their own: the openings are the match's.
+  if (who == "toga2" || who == "glaurung" || who == "gnuchess") {
+    std::string exe = FindGame(who);
+    if (exe.empty()) return {};
+    std::vector<std::string> options = {"Hash = 16", "OwnBook = false"};
+    options.push_back(who == "toga2" ? "Number of Threads = 1" : "Threads = 1");
+    if (who == "gnuchess") return {who, exe + " -u", {}, {"Hash = 16", "OwnBook = false"}};  // its UCI mode
+    return {who, exe, {}, options};
+  }
+  std::string exe = FindGame(who, who == "fairymax" ? FAIRYMAX_EXE : "");
+  if (exe.empty()) return {};
+  return {who, "", {exe}, {}};
 }
 
 struct TimeControl {
@@ -87,7 +158,7 @@ class Player {
   Player(const Side& s, const std::string& dir) : side_(s) {
     mkdir(dir.c_str(), 0700);
     if (s.engine.empty()) {
-      proc_.reset(new Proc({FAIRYMAX_EXE}, dir));
+      proc_.reset(new Proc(s.xboard, dir));
     } else {
       std::string ini = "[Tramont]\nEngineDir = " + dir + "\nEngineCommand = " + s.engine +
                         "\nLog = false\nBook = false\nResign = true\nResignMoves = 3\n"
@@ -360,7 +431,9 @@ int main(int argc, char** argv) {
     if (args[i] == "-h" || args[i] == "--help") {
       std::printf("usage: bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC]\n"
                   "                   [-out DIR] [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1]\n"
-                  "pairings: full-fairymax full-sf full-alpha alpha-fairymax alpha-sf full-base\n");
+                  "pairing: SIDE-OPPONENT (the first side's score is counted); sides: full alpha base\n"
+                  "  mpiN sf sfN fairymax gnuchess phalanx toga2 glaurung\n"
+                  "default: full-fairymax full-sf full-alpha alpha-fairymax alpha-sf\n");
       return 0;
     }
     if (args[i] == "-out" && i + 1 < args.size()) {
@@ -389,8 +462,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_match: -sprt tests one pairing\n");
     return 2;
   }
-  if (std::string(FAIRYMAX_EXE).empty() || std::string(STOCKFISH_EXE).empty())
-    std::printf("note: fairymax or stockfish missing; pairings with them are skipped\n");
+  // orvane-mpi's start script runs this build's program.
+  if (Executable(ORVANE_MPI_EXE)) setenv("ORVANE_MPI", ORVANE_MPI_EXE, 1);
   chess_init();
   option_init();  // the notation reads the Chess960 option
   char tmpl[] = "/tmp/orvane_match.XXXXXX";
@@ -402,10 +475,7 @@ int main(int argc, char** argv) {
     size_t dash = p.find('-');
     Job j{dash == std::string::npos ? p : p.substr(0, dash),
           dash == std::string::npos ? "" : p.substr(dash + 1), 0};
-    const auto known = [](const std::string& w) {
-      return w == "full" || w == "alpha" || w == "base" || w == "sf" || w == "fairymax";
-    };
-    if (!known(j.a) || !known(j.b)) {
+    if (!KnownSide(j.a) || !KnownSide(j.b)) {
       std::fprintf(stderr, "bench_match: unknown pairing %s (--help lists them)\n", p.c_str());
       return 2;
     }
@@ -413,9 +483,10 @@ int main(int argc, char** argv) {
       std::printf("note: %s needs -base ORVANE; skipped\n", p.c_str());
       continue;
     }
-    if ((j.b == "fairymax" && std::string(FAIRYMAX_EXE).empty()) ||
-        (j.b == "sf" && std::string(STOCKFISH_EXE).empty()))
+    if (MakeSide(j.a).name.empty() || MakeSide(j.b).name.empty()) {
+      std::printf("note: %s needs an engine this machine lacks; skipped\n", p.c_str());
       continue;
+    }
     for (int g = 0; g < games; ++g) {
       j.index = g;
       jobs.push_back(j);
