@@ -462,8 +462,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_match: -sprt tests one pairing\n");
     return 2;
   }
-  // orvane-mpi's start script runs this build's program.
-  if (Executable(ORVANE_MPI_EXE)) setenv("ORVANE_MPI", ORVANE_MPI_EXE, 1);
+  // orvane-mpi's start script runs this build's program, unless ORVANE_MPI
+  // names another.
+  if (Executable(ORVANE_MPI_EXE)) setenv("ORVANE_MPI", ORVANE_MPI_EXE, 0);
   chess_init();
   option_init();  // the notation reads the Chess960 option
   char tmpl[] = "/tmp/orvane_match.XXXXXX";
