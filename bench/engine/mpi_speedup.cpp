@@ -8,14 +8,20 @@
 // The table also goes to OUT/speedup.csv and, when gnuplot is installed,
 // to a picture of speed-up against participants, OUT/speedup.png.
 //   bench_mpi_speedup [depth [stockfish-depth [OUT]]] [--style Alpha|Full]
-//                     [--policies P,P,...] [--long-ms MS]
+//                     [--policies P,P,...] [--long-ms MS] [--counts 1,4,8]
+//                     [--skip-short]
 //   (stockfish-depth 0: no stockfish; OUT defaults to mpi_speedup in the
 //   current folder). Each policy P is "default", "rule" (the plain giving
 //   rule under Full too) or "wideD" (the wide policy, giving from depth D
-//   up), each with "+shared" for one table shared by all; every policy's runs and the one-participant run stay up side by
-//   side and take the positions in turn, so a change of load hits them all.
+//   up), each with "+shared" for one table of 256 MB shared by all or
+//   "+own" for a table of each participant's own (else the engine's own
+//   choice); every policy's runs and the one-participant run stay up side
+//   by side and take the positions in turn, so a change of load hits them
+//   all.
 //   long-ms: the positions one participant needs this long for (default
-//   100) make the "long only" figures.
+//   100) make the "long only" figures. counts: the participant counts
+//   measured (1 always among them; default 1,2,4,8). --skip-short: the
+//   positions one participant needs less than long-ms for are left out.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,12 +141,19 @@ double kLongMs = 100;
 bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
   env->clear();
   std::string name = policy;
-  // "+shared": the participants share one table (256 MB) as well.
-  const std::string withShared = "+shared";
-  if (name.size() > withShared.size() &&
-      name.compare(name.size() - withShared.size(), withShared.size(), withShared) == 0) {
-    name.resize(name.size() - withShared.size());
-    env->push_back("ORVANE_SHARED_TABLE_MB=256");
+  // "+shared": the participants share one table of 256 MB; "+own": each
+  // keeps a table of its own; neither: the table the engine shares by
+  // itself.
+  auto suffix = [&name](const std::string& tail) {
+    if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+      return false;
+    name.resize(name.size() - tail.size());
+    return true;
+  };
+  for (bool more = true; more;) {
+    more = false;
+    if (suffix("+shared")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=256");
+    if (suffix("+own")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=0");
   }
   if (name == "default") return true;
   if (name == "rule") {
@@ -162,6 +175,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
 // What a run's participants wrote about their waiting when they ended.
 struct Waits {
   double wait = 0, held = 0, refused = 0, longest = 0, flight = 0, master = 0, holders = 0;
+  long long bytes = 0, hits = 0, foreign = 0;
 };
 
 Waits ReadWaits(const TempDir& dir, int n) {
@@ -182,6 +196,16 @@ Waits ReadWaits(const TempDir& dir, int n) {
     holders += std::max(0LL, NumberAfter(w, "asked holders "));
   }
   Waits r;
+  for (int id = 0; id < n; ++id) {
+    std::string e = ReadFile(dir.File("Error/SFehler" + std::to_string(id)));
+    size_t at = e.rfind("Messages: sent ");
+    if (at != std::string::npos) r.bytes += NumberAfter(e.substr(at), "Messages: sent ");
+    at = e.rfind("Table: ");
+    if (at != std::string::npos) {
+      r.hits += NumberAfter(e.substr(at), "Table: ");
+      r.foreign += NumberAfter(e.substr(at), "hits, ");
+    }
+  }
   r.wait = busy + waited > 0 ? 100.0 * double(waited) / double(busy + waited) : 0;
   r.held = busy + waited > 0 ? 100.0 * double(held) / double(busy + waited) : 0;
   r.refused = asked > 0 ? 100.0 * double(refused) / double(asked) : 0;
@@ -272,10 +296,24 @@ int main(int argc, char** argv) {
   std::vector<std::string> pos;
   std::string style = "";
   std::vector<std::string> policies;
+  std::vector<int> counts = {1, 2, 4, 8};
+  bool skipShort = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--style" || a == "--policies" || a == "--long-ms") && i + 1 < argc) {
+    if ((a == "--style" || a == "--policies" || a == "--long-ms" || a == "--counts") &&
+        i + 1 < argc) {
       std::string v = argv[++i];
+      if (a == "--counts") {
+        counts.clear();
+        for (size_t p = 0; p <= v.size();) {
+          size_t c = v.find(',', p);
+          if (c == std::string::npos) c = v.size();
+          const int k = std::atoi(v.substr(p, c - p).c_str());
+          if (k > 1 && k <= 64) counts.push_back(k);
+          p = c + 1;
+        }
+        counts.insert(counts.begin(), 1);
+      }
       if (a == "--style") style = v;
       if (a == "--long-ms") kLongMs = std::atof(v.c_str());
       if (a == "--policies")
@@ -285,6 +323,8 @@ int main(int argc, char** argv) {
           if (c > p) policies.push_back(v.substr(p, c - p));
           p = c + 1;
         }
+    } else if (a == "--skip-short") {
+      skipShort = true;
     } else {
       pos.push_back(a);
     }
@@ -322,7 +362,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int counts[] = {1, 2, 4, 8};
   // Runs: one participant once, then 2, 4 and 8 for each policy.
   struct Slot {
     int n;
@@ -334,7 +373,7 @@ int main(int argc, char** argv) {
   std::vector<Slot> slots;
   slots.push_back({1, 0, nullptr, {}, {}});
   for (size_t p = 0; p < policies.size(); ++p)
-    for (int k = 1; k < 4; ++k) slots.push_back({counts[k], p, nullptr, {}, {}});
+    for (size_t k = 1; k < counts.size(); ++k) slots.push_back({counts[k], p, nullptr, {}, {}});
   for (Slot& sl : slots) {
     std::vector<std::string> env;
     PolicyEnv(policies[sl.policy], &env);
@@ -348,8 +387,22 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (size_t i = 0; i < fens.size(); ++i)
-    for (Slot& sl : slots) sl.row.push_back(SearchOne(sl.run->P(), fens[i], depth, sl.n > 1));
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < fens.size(); ++i) {
+    for (Slot& sl : slots) {
+      sl.row.push_back(SearchOne(sl.run->P(), fens[i], depth, sl.n > 1));
+      // The one-participant run comes first: a short position goes no further.
+      if (skipShort && sl.n == 1 && sl.row.back().ms < kLongMs) break;
+    }
+    if (slots.back().row.size() == slots[0].row.size()) {
+      kept.push_back(fens[i]);
+      continue;
+    }
+    for (Slot& sl : slots)
+      if (sl.row.size() == slots[0].row.size()) sl.row.pop_back();
+  }
+  const std::vector<std::string> allFens = fens;
+  fens = kept;
   // Each worker writes how long it searched and waited and how its
   // requests went when it ends; the master how long its deepest frame
   // waited for moves held elsewhere.
@@ -360,7 +413,7 @@ int main(int argc, char** argv) {
     sl.run.reset();
   }
   // Stockfish's speed-up with threads, on the same positions.
-  std::vector<double> sfGeo(4, 0);
+  std::vector<double> sfGeo(counts.size(), 0);
   bool haveSf = !std::string(STOCKFISH_EXE).empty() && sfDepth > 0;
   if (haveSf) {
     std::vector<std::vector<double>> sfMs;
@@ -383,7 +436,7 @@ int main(int argc, char** argv) {
       sfMs.push_back(row);
       sf.Send("quit");
     }
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < counts.size(); ++k) {
       std::vector<double> ratio;
       for (size_t i = 0; i < fens.size(); ++i) ratio.push_back(sfMs[0][i] / sfMs[k][i]);
       sfGeo[k] = GeoMean(ratio);
@@ -406,7 +459,7 @@ int main(int argc, char** argv) {
     std::printf("\npolicy %s\n", policies[p].c_str());
     std::printf("%-5s %10s %9s %9s %9s %12s %8s %9s %11s %8s\n", "procs", "time(ms)", "speed-up",
                 "long only", "long sum", "nps", "nps x", "workers%", "nodes vs 1", "sf x");
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < counts.size(); ++k) {
       const Slot* sl = &slots[0];
       for (const Slot& c : slots)
         if (c.n == counts[k] && (k == 0 || c.policy == p)) sl = &c;
@@ -439,7 +492,7 @@ int main(int argc, char** argv) {
                         nodes > 0 ? 100 * wn / nodes : 0, nodes1 > 0 ? nodes / nodes1 : 0,
                         sfGeo[k]});
     }
-    for (size_t k = 1; k < 4; ++k) {
+    for (size_t k = 1; k < counts.size(); ++k) {
       const Slot* sl = nullptr;
       for (const Slot& c : slots)
         if (c.n == counts[k] && c.policy == p) sl = &c;
@@ -461,6 +514,10 @@ int main(int argc, char** argv) {
                   "  the master waited for moves held elsewhere %.0f%% of its search\n",
                   counts[k], 100 * perProc, 100 * (nodes / nodes1 - 1), w.wait, w.held, w.refused,
                   w.longest, w.holders, w.flight, w.master);
+      std::printf("  sent %.0f kB/s in all; table hits %lld, %.0f%% of them stored by another "
+                  "participant\n",
+                  ms > 0 ? double(w.bytes) / ms : 0, w.hits,
+                  w.hits > 0 ? 100.0 * double(w.foreign) / double(w.hits) : 0);
     }
   }
   mkdir(outDir.c_str(), 0755);
@@ -493,7 +550,7 @@ int main(int argc, char** argv) {
     r.P().Send("uci");
     r.P().Send("isready");
     r.P().WaitFor("readyok", nullptr, 30000);
-    SearchOne(r.P(), fens[0], depth, true);
+    SearchOne(r.P(), allFens[0], depth, true);
     double busyRound = ReadyRound(r.P(), 50);
     usleep(4000000);  // the workers notice that no search runs
     long long c0 = CpuMsIn(r.Dir().Path());
@@ -507,7 +564,7 @@ int main(int argc, char** argv) {
                 busyRound, idleRound);
 
     long long e0 = ErrorBytes(r.Dir());
-    r.P().Send("position fen " + fens[1]);
+    r.P().Send("position fen " + allFens[1]);
     r.P().Send("go infinite");
     usleep(10000000);
     r.P().Send("stop");

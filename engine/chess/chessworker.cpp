@@ -9,6 +9,7 @@
 
 #include "parsearch.h"
 #include "roles.h"
+#include "shared_window.h"
 
 namespace ChessWorkerState {
 ChessJob hyd;
@@ -225,6 +226,16 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       break;
     case WORK_REQUEST_MESSAGE:
       GiveWork(comm, &jobs, hyd, m->sender, 0);
+      break;
+    case SHARED_TABLE_MESSAGE:
+      // Everyone of the machine lets go of the old block, then the new one
+      // is made together.
+      if (!SharedWindowHere()) break;
+      delete H;
+      H = nullptr;
+      SharedWindowResize(m->info1);
+      H = Hashtable::Make(comm, kTableSize);
+      if (!H) H = new Hashtable(comm, 1);
       break;
     case ISREADY_MESSAGE:
       // A "go" often follows: short sleeps again for a while.

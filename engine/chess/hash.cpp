@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "commprint.h"
+#include "communicator.h"
 #include "shared_window.h"
 
 namespace {
@@ -40,18 +42,36 @@ unsigned long long MemoryAvailable() {
   return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(size);
 }
 
+// The shared tables' hit counts go to the error file when the process ends.
+struct HitReport {
+  int id = -1;
+  ~HitReport() {
+    if (id >= 0)
+      CommPrint::mefprint(id, "Table: %lld hits, %lld of them stored by other participants\n",
+                          Hashtable::sharedHits, Hashtable::foreignHits);
+  }
+};
+HitReport hitReport;
+
 }  // namespace
+
+long long Hashtable::sharedHits = 0;
+long long Hashtable::foreignHits = 0;
 
 Hashtable* Hashtable::Make(Communicator* c, unsigned int n) {
   // A table is written all over at once: more than the memory there is
   // would end in the system killing the process, not in a failed call.
-  const unsigned long long avail = MemoryAvailable();
-  if (avail > 0 && TableBytes(n ? n : 1) > avail) return nullptr;
+  if (!Affordable(TableBytes(n ? n : 1), 0)) return nullptr;
   try {
     return new Hashtable(c, n);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+bool Hashtable::Affordable(unsigned long long bytes, unsigned long long freed) {
+  const unsigned long long avail = MemoryAvailable();
+  return avail == 0 || bytes <= avail + freed;
 }
 
 unsigned int Hashtable::EntriesFor(int mb) {
@@ -68,6 +88,9 @@ Hashtable::Hashtable(Communicator* c, unsigned int n)
     if (bytes >= kSharedHeader + 3 * sizeof(HashEntry)) {
       shared = true;
       leader = lead != 0;
+      const int id = c ? c->GetID() : 0;
+      writer = static_cast<unsigned char>(id);
+      hitReport.id = id;
       sharedAge = reinterpret_cast<unsigned char*>(block);
       age = *sharedAge;
       table = reinterpret_cast<HashEntry*>(block + kSharedHeader);
@@ -136,6 +159,8 @@ int Hashtable::SendQuery(long long posKey, char castling, char epFile, char colo
       const uint64_t key = LoadKey(e);
       std::memcpy(&c.move, &e.move, 8);
       if ((key ^ DataWord(c)) == k) {
+        ++sharedHits;
+        if (e.extFlags != writer) ++foreignHits;
         *value = c.value;
         *depth = c.depth;
         *kind = static_cast<char>(c.flags & 7);
@@ -217,6 +242,7 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
     std::memcpy(&cand->move, &w, sizeof w);
     __atomic_store_n(&cand->key, k ^ w, __ATOMIC_RELAXED);
     cand->age = age;
+    cand->extFlags = writer;
     return;
   }
   cand->key = k;

@@ -25,7 +25,7 @@ struct HashEntry {
   unsigned char flags;  // bits 0..2 bound kind, 0x08 old
   signed char extValue;
   Move_t extMove;
-  unsigned char extFlags;  // 0x08 old
+  unsigned char extFlags;  // 0x08 old; in a shared table: who wrote the entry
   unsigned char age;       // the table's age when written; another age is old
 };
 // The data word of a shared entry: move, value, depth and flags, 8 bytes
@@ -47,12 +47,20 @@ class Hashtable {
   bool shared = false;
   bool leader = true;
   unsigned char* sharedAge = nullptr;
+  // This participant's number, marked on the shared entries it writes.
+  unsigned char writer = 0;
+  // Probes of shared tables that found their position, and of those the
+  // ones another participant had stored (for the speed-up benchmark).
+  static long long sharedHits, foreignHits;
 
   Hashtable(Communicator* comm, unsigned int count);
   ~Hashtable();
   // A table of count entries, or null when the machine cannot give the
   // memory (the caller then keeps the table it has).
   static Hashtable* Make(Communicator* comm, unsigned int count);
+  // 1 when the machine can give bytes more without swapping, counting
+  // freed bytes that go back first.
+  static bool Affordable(unsigned long long bytes, unsigned long long freed);
   // Entries of a table of mb megabytes.
   static unsigned int EntriesFor(int mb);
   Hashtable(const Hashtable&) = delete;

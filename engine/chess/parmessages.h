@@ -9,6 +9,10 @@
 
 enum {
   NEW_JOB_MESSAGE = 0x5000,
+  // The table the participants of a machine share is made anew with info1
+  // megabytes ("setoption name Hash"); every participant of the machine
+  // takes part.
+  SHARED_TABLE_MESSAGE = 0x6000,
   PRINT_MESSAGE = 0x7000,
   WORK_MESSAGE = 0x8000,
   NO_WORK_MESSAGE = 0x9000,

@@ -82,6 +82,8 @@ long long Communicator::GetCount(const char* wire) {
 }
 
 Communicator::~Communicator() {
+  if (n_ > 1 && sent_messages_ > 0)
+    mefprint(id_, "Messages: sent %lld bytes in %lld messages\n", sent_bytes_, sent_messages_);
   void* attached = nullptr;
   int attached_size = 0;
   MPI_Buffer_detach(&attached, &attached_size);
@@ -170,6 +172,8 @@ void Communicator::Send(Message* m) {
     return;
   }
   if (peers_ && m->receiver >= 0 && m->receiver < n_ && peers_[m->receiver].lost) return;
+  sent_bytes_ += bytes;
+  ++sent_messages_;
   int rc = MPI_Ibsend(send_buf_, bytes, MSG_BYTE, m->receiver, 0, MSG_COMM, &send_request_);
   if (rc != MPI_SUCCESS) {
     Fail(m->receiver, rc, "send");

@@ -124,6 +124,8 @@ class Communicator : public CommPrint {
   MPI_Request_t send_request_;
   MPI_Request_t recv_request_;
   int failed_ = 0;
+  // What this participant sent, written to its error file at the end.
+  long long sent_bytes_ = 0, sent_messages_ = 0;
   Peer* peers_ = nullptr;
   Message* pool_[POOL_HEADS];
   Message* spare_ = nullptr;

@@ -1,15 +1,31 @@
 // Memory that the participants on one machine share: one block, made by all
-// of them together when the message layer starts, for the transposition
-// table. The one-participant build has none.
+// of them together, for the transposition table. The one-participant build
+// has none.
 #pragma once
 
 #include <cstddef>
 
+// Megabytes of the block per participant of the machine until a size is
+// asked for: what each would otherwise keep in a table of its own.
+const long long kSharedMbPerParticipant = 32;
+
 // Collective: every participant calls it once, right after the message
-// layer has started. Participant 0 decides the size for all (megabytes in
-// ORVANE_SHARED_TABLE_MB, none when unset or 0); the lowest-numbered
+// layer has started. A machine with two or more participants gets a block
+// of kSharedMbPerParticipant each; ORVANE_SHARED_TABLE_MB in participant
+// 0's environment fixes the size for the whole run instead (0: no block,
+// every participant keeps a table of its own). The lowest-numbered
 // participant of each machine clears the block before anyone uses it.
 void SharedWindowOpen();
+// Collective over the participants of this machine: the block is made anew
+// with mb megabytes; whatever lived in the old one must be gone. Nothing
+// changes when the size is fixed from outside or the machine has no block
+// to share. 1 when the machine has a block afterwards.
+int SharedWindowResize(long long mb);
+// 1 when a resize can change something: the size is not fixed from outside.
+int SharedWindowResizable();
+// 1 when this participant shares its machine with others (so takes part in
+// a resize).
+int SharedWindowHere();
 // The block of this machine, or null; *bytes its size and *leader 1 for
 // the participant that clears and ages what lives in it.
 void* SharedWindow(std::size_t* bytes, int* leader);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commprint.h"
 #include "shared_window.h"
 
 namespace {
@@ -13,42 +14,74 @@ namespace {
 void* block = nullptr;
 std::size_t blockBytes = 0;
 int isLeader = 1;
-// Kept for the life of the process: freeing a window is collective, and a
-// run may end with some participants gone already.
+int fixedSize = 0;  // the size came from outside and stays
 MPI_Win window = MPI_WIN_NULL;
 MPI_Comm node = MPI_COMM_NULL;
+int nodeSize = 1, nodeRank = 0;
+
+// The block of mb megabytes, collective over the node.
+void Allocate(long long mb) {
+  if (mb <= 0 || nodeSize < 2) return;
+  const MPI_Aint bytes = static_cast<MPI_Aint>(mb) << 20;
+  void* base = nullptr;
+  MPI_Win w = MPI_WIN_NULL;
+  // The lowest participant of the node holds all of it; the rest map it.
+  if (MPI_Win_allocate_shared(nodeRank == 0 ? bytes : 0, 1, MPI_INFO_NULL, node, &base, &w) !=
+      MPI_SUCCESS)
+    return;
+  window = w;
+  MPI_Aint size = 0;
+  int unit = 0;
+  if (MPI_Win_shared_query(window, 0, &size, &unit, &base) != MPI_SUCCESS || size < bytes) return;
+  if (nodeRank == 0) std::memset(base, 0, static_cast<std::size_t>(bytes));
+  MPI_Barrier(node);
+  block = base;
+  blockBytes = static_cast<std::size_t>(bytes);
+  isLeader = nodeRank == 0 ? 1 : 0;
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  CommPrint::mefprint(rank, "Shared table: %lld MB with %d participants of this machine\n", mb,
+                      nodeSize);
+}
 
 }  // namespace
 
 void SharedWindowOpen() {
-  long long mb = 0;
+  long long mb = -1;
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   if (rank == 0)
-    if (const char* v = std::getenv("ORVANE_SHARED_TABLE_MB")) mb = std::atoll(v);
-  if (mb < 0 || mb > 65536) mb = 0;
+    if (const char* v = std::getenv("ORVANE_SHARED_TABLE_MB")) {
+      mb = std::atoll(v);
+      if (mb < 0 || mb > 65536) mb = 0;
+    }
   MPI_Bcast(&mb, 1, MPI_LONG_LONG, 0, MPI_COMM_WORLD);
+  fixedSize = mb >= 0;
   if (mb == 0) return;
   if (MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node) !=
-      MPI_SUCCESS)
+      MPI_SUCCESS) {
+    node = MPI_COMM_NULL;
     return;
-  int local = 0;
-  MPI_Comm_rank(node, &local);
-  const MPI_Aint bytes = static_cast<MPI_Aint>(mb) << 20;
-  void* base = nullptr;
-  // The lowest participant of the node holds all of it; the rest map it.
-  if (MPI_Win_allocate_shared(local == 0 ? bytes : 0, 1, MPI_INFO_NULL, node, &base, &window) !=
-      MPI_SUCCESS)
-    return;
-  MPI_Aint size = 0;
-  int unit = 0;
-  if (MPI_Win_shared_query(window, 0, &size, &unit, &base) != MPI_SUCCESS || size < bytes) return;
-  if (local == 0) std::memset(base, 0, static_cast<std::size_t>(bytes));
-  MPI_Barrier(node);
-  block = base;
-  blockBytes = static_cast<std::size_t>(bytes);
-  isLeader = local == 0 ? 1 : 0;
+  }
+  MPI_Comm_size(node, &nodeSize);
+  MPI_Comm_rank(node, &nodeRank);
+  Allocate(mb > 0 ? mb : kSharedMbPerParticipant * nodeSize);
 }
+
+int SharedWindowResize(long long mb) {
+  if (fixedSize || node == MPI_COMM_NULL || nodeSize < 2) return block != nullptr;
+  // The old window goes first: the machine holds one block at a time.
+  if (window != MPI_WIN_NULL) MPI_Win_free(&window);
+  window = MPI_WIN_NULL;
+  block = nullptr;
+  blockBytes = 0;
+  Allocate(mb);
+  return block != nullptr;
+}
+
+int SharedWindowResizable() { return !fixedSize; }
+
+int SharedWindowHere() { return node != MPI_COMM_NULL && nodeSize >= 2 && !fixedSize; }
 
 void* SharedWindow(std::size_t* bytes, int* leader) {
   *bytes = block ? blockBytes : 0;

@@ -3,6 +3,12 @@
 
 void SharedWindowOpen() {}
 
+int SharedWindowResize(long long) { return 0; }
+
+int SharedWindowResizable() { return 0; }
+
+int SharedWindowHere() { return 0; }
+
 void* SharedWindow(std::size_t* bytes, int* leader) {
   *bytes = 0;
   *leader = 1;

@@ -173,6 +173,11 @@ const int kMaxMultiPV = 256;
 // Entries of the master's table, and of the workers' (0: their own size).
 unsigned int MasterTableEntries();
 unsigned int WorkerTableEntries();
+// "Hash" with participants sharing a table: the machines' shared blocks are
+// made anew with mb megabytes and the master's table lives in its own
+// machine's. 1 done, 0 refused (not enough memory), -1 the master's table
+// is not shared (it is then resized as in one process).
+int ShareTable(Communicator* comm, int mb);
 // The option lines of the "uci" answer.
 void PrintOptionLines();
 // 1 while a search runs (or waits for the workers to take its root).

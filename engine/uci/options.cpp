@@ -81,16 +81,23 @@ int TableMb() {
 // refused and the table kept.
 void ApplyHash(Communicator* comm, int mb) {
   const unsigned int entries = Hashtable::EntriesFor(mb);
-  if (!H || H->count != entries) {
-    Hashtable* t = Hashtable::Make(comm, entries);
-    if (!t) {
-      std::printf("info string Hash %d MB refused: not enough memory, the table keeps %d MB\n", mb,
-                  TableMb());
-      std::fflush(stdout);
-      return;
+  int ok = ShareTable(comm, mb);
+  if (ok < 0) {
+    ok = 1;
+    if (!H || H->count != entries) {
+      if (Hashtable* t = Hashtable::Make(comm, entries)) {
+        delete H;
+        H = t;
+      } else {
+        ok = 0;
+      }
     }
-    delete H;
-    H = t;
+  }
+  if (!ok) {
+    std::printf("info string Hash %d MB refused: not enough memory, the table keeps %d MB\n", mb,
+                TableMb());
+    std::fflush(stdout);
+    return;
   }
   se_hash_mb = mb;
 }

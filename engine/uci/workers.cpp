@@ -6,6 +6,7 @@
 
 #include "chessmaster.h"
 #include "parmessages.h"
+#include "shared_window.h"
 
 namespace {
 
@@ -65,4 +66,23 @@ void OracleAnswer(int searchId) {
   // Answers to an earlier "go" do not count for this one.
   if (searchId != oracleSearch || WaitForORACLEMessages <= 0) return;
   if (--WaitForORACLEMessages == 0) se_online = 1;
+}
+
+int ShareTable(Communicator* comm, int mb) {
+  if (comm->GetN() <= 1 || !SharedWindowResizable()) return -1;
+  const unsigned long long bytes = static_cast<unsigned long long>(mb) << 20;
+  std::size_t old = 0;
+  int leader = 0;
+  SharedWindow(&old, &leader);
+  if (!Hashtable::Affordable(bytes, old)) return 0;
+  // Workers on other machines resize their own machine's block.
+  for (int i = 1; i < comm->GetN(); ++i) SendCode(comm, SHARED_TABLE_MESSAGE, i, mb);
+  if (!SharedWindowHere()) return -1;
+  delete H;
+  H = nullptr;
+  SharedWindowResize(mb);
+  // Without a block (the machine refused it) the master's table is its own.
+  H = Hashtable::Make(comm, Hashtable::EntriesFor(mb));
+  if (!H) H = new Hashtable(comm, 1);
+  return 1;
 }

@@ -258,8 +258,7 @@ TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
   };
   Proc one({ORVANE_EXE});
-  MpiRun run(4, GetParam() ? std::vector<std::string>{"-x", "ORVANE_SHARED_TABLE_MB=16"}
-                           : std::vector<std::string>{});
+  MpiRun run(4, {"-x", GetParam() ? "ORVANE_SHARED_TABLE_MB=16" : "ORVANE_SHARED_TABLE_MB=0"});
   ASSERT_TRUE(run.Ready());
   run.P().Send("setoption name Style value Full");
   one.Send("uci");
