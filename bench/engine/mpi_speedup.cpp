@@ -15,7 +15,8 @@
 //   rule under Full too) or "wideD" (the wide policy, giving from depth D
 //   up), each with "+shared" for one table of 256 MB shared by all or
 //   "+own" for a table of each participant's own (else the engine's own
-//   choice); every policy's runs and the one-participant run stay up side
+//   choice), and "+unreduced" for given late moves searched at full depth
+//   at once; every policy's runs and the one-participant run stay up side
 //   by side and take the positions in turn, so a change of load hits them
 //   all.
 //   long-ms: the positions one participant needs this long for (default
@@ -150,10 +151,12 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     name.resize(name.size() - tail.size());
     return true;
   };
+  // "+unreduced": receivers search every given move at full depth at once.
   for (bool more = true; more;) {
     more = false;
     if (suffix("+shared")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=256");
     if (suffix("+own")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=0");
+    if (suffix("+unreduced")) more = true, env->push_back("ORVANE_GIVE_REDUCED=0");
   }
   if (name == "default") return true;
   if (name == "rule") {

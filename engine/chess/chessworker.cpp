@@ -9,6 +9,7 @@
 
 #include "parsearch.h"
 #include "roles.h"
+#include "selective.h"
 #include "shared_window.h"
 
 namespace ChessWorkerState {
@@ -159,6 +160,17 @@ void HelpHolders(Communicator* comm, ChessJob* job) {
   }
 }
 
+// Plies the giver's own loop would have searched the job's move less deep,
+// now that the move is on the board (a move that checks is not reduced).
+int GivenReduction(ChessJob* job) {
+  if (!GiveWide(job) || !ReduceGiven() || job->searchHistCnt < 1) return 0;
+  const ReductionNode rn = {job->giverDepth, job->giverPly, job->moveIndex,
+                            (job->giverNodeFlags & NF_IN_CHECK) != 0, job->giverType == 1,
+                            Move_t{NO_MOVE, 0, 0}};
+  return LateMoveReduction(*job, rn, job->searchHist[job->searchHistCnt - 1].move,
+                           static_cast<char>(1 - job->color));
+}
+
 }  // namespace
 
 void PushWorkRoot(ChessJob* job, short alpha, short beta) {
@@ -169,7 +181,7 @@ void PushWorkRoot(ChessJob* job, short alpha, short beta) {
   if (job->giverExtActive != 0 && job->giverExtMove.from == job->giverCurrentMove.from &&
       job->giverExtMove.to == job->giverCurrentMove.to)
     extOpponent += job->giverExtAmount;
-  job->frames.Push(MakeFrame(alpha, beta, static_cast<short>(job->giverDepth - 1),
+  job->frames.Push(MakeFrame(alpha, beta, static_cast<short>(job->giverDepth - 1 - job->reduction),
                              static_cast<short>(job->giverPly + 1), job->color,
                              static_cast<char>(Orvane::NodeType(job->giverType, job->moveIndex)),
                              &last.move, last.captured, &job->resultNodes, &job->resultValue,
@@ -384,6 +396,7 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
     return;
   }
   job->AddVar(job->giverPly, &job->searchHist[job->searchHistCnt - 1].move);
+  job->reduction = w.keepDepth ? 0 : GivenReduction(job);
   if (w.state & 3)
     PushWorkRoot(job, static_cast<short>(-job->giverCurBound),
                  static_cast<short>(-job->giverCurAlpha));
@@ -488,8 +501,18 @@ void ChessWorker::DoStep(Communicator* comm) {
              !MessageWaiting(comm));
     return;
   }
-  // The search of the package has ended. A scout result inside the giver's
-  // window is searched again with the full window first.
+  // The search of the package has ended. A reduced move that does not fail
+  // low is searched again at full depth, as the giver's loop would.
+  if (job->reduction > 0) {
+    job->reduction = 0;
+    if ((job->giverState & 3) && job->resultValue > job->giverCurAlpha && job->searchHistCnt > 0) {
+      PushWorkRoot(job, static_cast<short>(-job->giverCurBound),
+                   static_cast<short>(-job->giverCurAlpha));
+      return;
+    }
+  }
+  // A scout result inside the giver's window is searched again with the
+  // full window.
   if ((job->giverState & 3) && job->resultValue > job->giverCurAlpha &&
       job->resultValue < job->giverBeta && job->moveIndex > 0 && job->researched == 0 &&
       job->searchHistCnt > 0) {

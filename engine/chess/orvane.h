@@ -105,6 +105,9 @@ class Orvane {
   int frameHandle = 0;
   long long resultNodes = 0;
   int researched = 0;
+  // Plies the package's move is searched less deep first, as the giver's
+  // own loop would have reduced it (0 once searched at full depth).
+  int reduction = 0;
 
   // Whether the searches reduce and prune moves they expect to fail (the
   // plain search searches every move to the full depth).

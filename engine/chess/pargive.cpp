@@ -3,6 +3,7 @@
 #include "parsearch.h"
 
 #include "commprint.h"
+#include "selective.h"
 
 int FreeMove(ChessJob* job, LocalVariables* f, int m, WorkChoice* c) {
   const int n = f->nMoves + f->nCaptures;
@@ -73,6 +74,11 @@ void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPacka
   w->extMove = f->extMove;
   w->currentMove = f->currentMove;
   w->frameHandle = f->nodeId;
+  // What the giver alone knows of the move's reduction: its killers and
+  // table move. Only the wide policy's receivers reduce.
+  const Move_t& mv = f->moveList[c.index];
+  w->keepDepth = GiveWide(job) && (IsKillerMove(f->ply, mv) || (f->hashMove.from == mv.from &&
+                                                                 f->hashMove.to == mv.to));
   int p = 0;
   for (int i = 0; i < job->searchHistCnt; ++i) w->path[p++] = job->searchHist[i].move;
   ParItem<LocalVariables>* it = job->frames.first;

@@ -26,6 +26,14 @@ int MinGiveDepth() {
   return depth;
 }
 
+int ReduceGiven() {
+  static const int reduce = [] {
+    const char* v = std::getenv("ORVANE_GIVE_REDUCED");
+    return !(v && std::strcmp(v, "0") == 0);
+  }();
+  return reduce;
+}
+
 int GiveWide(const ChessJob* job) {
   static const int wide = WideWanted();
   return wide && job->style == STYLE_FULL;

@@ -69,6 +69,7 @@ int EncodeWork(const WorkPackage& w, char* buf) {
   o.At(28, uint32_t(w.moveIndex), 4);
   o.At(32, uint32_t(w.giverPath), 4);
   o.At(36, uint8_t(w.nodeType), 1);
+  o.At(37, uint8_t(w.keepDepth ? 1 : 0), 1);
   const int words[8] = {w.extMover,  w.extOpponent, w.horizon,   w.searchId,
                          w.nodeFlags, w.parentFlags, w.extActive, w.extAmount};
   for (int i = 0; i < 8; ++i) o.At(40 + 4 * i, uint32_t(words[i]), 4);
@@ -95,6 +96,7 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   w->moveIndex = in.I32(28);
   w->giverPath = in.I32(32);
   w->nodeType = in.I8(36);
+  w->keepDepth = in.p[37] & 1;
   int* words[8] = {&w->extMover,  &w->extOpponent, &w->horizon,   &w->searchId,
                    &w->nodeFlags, &w->parentFlags, &w->extActive, &w->extAmount};
   for (int i = 0; i < 8; ++i) *words[i] = in.I32(40 + 4 * i);

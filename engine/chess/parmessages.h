@@ -37,6 +37,9 @@ struct WorkPackage {
   int moveIndex;
   int giverPath;  // not interpreted
   int nodeType;   // one byte on the wire
+  // 1 when the giver's search would not reduce the move (a killer there, or
+  // its table move); one byte on the wire, after nodeType.
+  int keepDepth;
   int extMover, extOpponent;
   int horizon;
   int searchId;

@@ -35,6 +35,10 @@ int MinGiveDepth();
 // later moves are all out lets the frames above it give, and no frame
 // below MinGiveDepth() gives. Otherwise the plain rule above holds.
 int GiveWide(const ChessJob* job);
+// 1 when a receiver under the wide policy searches a given late move less
+// deep first, as the giver would have (ORVANE_GIVE_REDUCED=0 says no, for
+// measuring).
+int ReduceGiven();
 // The wide policy on one job: 1 and the choice, or 0.
 int ChooseInJobWide(ChessJob* job, WorkChoice* c);
 // The package for a choice; templ is the participant's template job.

@@ -248,7 +248,9 @@ TEST(MpiSharedTable, AnEntryOneStoresIsSeenByAllAndATornOrForeignOneByNone) {
 }
 
 // Under Full, with each participant's own table and with one table shared
-// by all of them.
+// by all of them; given late moves searched less deep first, as the giver
+// would (so every line and value may differ from one process's, but not a
+// mate's distance).
 class FullRuns : public ::testing::TestWithParam<bool> {};
 
 TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {

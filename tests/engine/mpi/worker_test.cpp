@@ -7,6 +7,7 @@
 #include "chessworker.h"
 #include "hash.h"
 #include "parsearch.h"
+#include "selective.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ struct WorkerRole : ::testing::Test {
     w.frameHandle = 99;
     w.path[0] = nt > 1 ? tactical[1] : quiet[1 - nt];
     return w;
+  }
+
+  // The root position's move of that name, as the generator makes it.
+  Move_t MoveNamed(const char* text) {
+    static Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+    int nq = 0, nt = 0;
+    Orvane o;
+    o.SetupBoard(&comm, nullptr, nullptr, kMiddle, "e1d2", hist);
+    o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
+    for (int i = 0; i < nq; ++i)
+      if (std::strcmp(Orvane::Move2Str(&quiet[i]), text) == 0) return quiet[i];
+    ADD_FAILURE() << "no move " << text;
+    return quiet[0];
   }
 
   void Give(const WorkPackage& w, int giver = 0) {
@@ -303,6 +317,51 @@ TEST_F(WorkerRole, RestsFromTheMastersAnswerToTheNextRootPosition) {
   root.searchId = 22;
   Deliver(ORACLE_MESSAGE, RootMessage(root));
   EXPECT_EQ(resting, 0);
+}
+
+// Under Full a late quiet move comes to the receiver as the giver's own
+// loop would search it: less deep first, and at full depth again once it
+// does not fail low; a killer of the giver's (keepDepth) and any move under
+// Alpha go to full depth at once.
+TEST_F(WorkerRole, UnderFullALateQuietMoveIsSearchedLessDeepFirst) {
+  static RootPosition p;
+  RootFromJob(root, root.gameHist, &p);
+  struct Case {
+    int style, keepDepth, depth;
+  } cases[] = {{STYLE_FULL, 0, 7 - LateMoveReductionTable(8, 10)},
+               {STYLE_FULL, 1, 7},
+               {STYLE_ALPHA, 0, 7}};
+  int id = 30;
+  for (const Case& c : cases) {
+    p.style = c.style;
+    Deliver(ORACLE_MESSAGE, EncodeRoot(p, payload));
+    // a7a6: quiet, no check, tenth in the giver's list; every value is
+    // above the giver's running bound, so the reduced search never fails low.
+    WorkPackage w = Package(++id, 20, -14000, 14000);
+    w.depth = 8;
+    w.moveIndex = 10;
+    w.nodeType = 2;
+    w.keepDepth = c.keepDepth;
+    w.path[0] = MoveNamed("a7a6");
+    Give(w);
+    ASSERT_EQ(jobs.CountJobs(), 1);
+    ChessJob* j = static_cast<ChessJob*>(jobs.SelectJob());
+    ASSERT_EQ(j->frames.CountItems(), 1);
+    EXPECT_EQ(j->frames.GetLstStEl()->depth, c.depth) << c.style << c.keepDepth;
+    if (c.depth == 7) {
+      j->ClearFrames();
+      DestroyJob(&jobs, j);
+      continue;
+    }
+    for (int k = 0; k < 1000000 && !j->frames.Empty(); ++k) worker.DoStep(&comm);
+    ASSERT_TRUE(j->frames.Empty());
+    EXPECT_GT(j->resultValue, -14000);
+    worker.DoStep(&comm);
+    ASSERT_EQ(j->frames.CountItems(), 1);
+    EXPECT_EQ(j->frames.GetLstStEl()->depth, 7);
+    j->ClearFrames();
+    DestroyJob(&jobs, j);
+  }
 }
 
 }  // namespace
