@@ -15,8 +15,9 @@
 //   rule under Full too) or "wideD" (the wide policy, giving from depth D
 //   up), each with "+shared" for one table of 256 MB shared by all or
 //   "+own" for a table of each participant's own (else the engine's own
-//   choice), and "+unreduced" for given late moves searched at full depth
-//   at once; every policy's runs and the one-participant run stay up side
+//   choice), "+unreduced" for given late moves searched at full depth
+//   at once, "+anyone" for no preference for the participant that had a
+//   move in the iteration before; every policy's runs and the one-participant run stay up side
 //   by side and take the positions in turn, so a change of load hits them
 //   all.
 //   long-ms: the positions one participant needs this long for (default
@@ -151,12 +152,12 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     name.resize(name.size() - tail.size());
     return true;
   };
-  // "+unreduced": receivers search every given move at full depth at once.
   for (bool more = true; more;) {
     more = false;
     if (suffix("+shared")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=256");
     if (suffix("+own")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=0");
     if (suffix("+unreduced")) more = true, env->push_back("ORVANE_GIVE_REDUCED=0");
+    if (suffix("+anyone")) more = true, env->push_back("ORVANE_GIVE_AFFINITY=0");
   }
   if (name == "default") return true;
   if (name == "rule") {

@@ -38,10 +38,10 @@ int ChooseInJob(ChessJob* job, WorkChoice* c) {
 
 }  // namespace
 
-int ChooseWork(Job_Container* jobs, WorkChoice* c) {
+int ChooseWork(Job_Container* jobs, WorkChoice* c, int requester) {
   for (Job* j = jobs->SelectJob(); j; j = Job::NextJob_Pointer(j)) {
     ChessJob* job = static_cast<ChessJob*>(j);
-    if (GiveWide(job) ? ChooseInJobWide(job, c) : ChooseInJob(job, c)) return 1;
+    if (GiveWide(job) ? ChooseInJobWide(job, c, requester) : ChooseInJob(job, c)) return 1;
   }
   return 0;
 }
@@ -89,7 +89,7 @@ void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPacka
 void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int requester,
               int logPath) {
   WorkChoice c;
-  if (!ChooseWork(jobs, &c)) {
+  if (!ChooseWork(jobs, &c, requester)) {
     SendCode(comm, NO_WORK_MESSAGE, requester);
     return;
   }
@@ -101,6 +101,7 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
       CommPrint::mefprint(comm->GetID(), "%s ", Orvane::Move2Str(&c.job->searchHist[i].move));
   c.frame->remoteId[c.index] = id;
   c.frame->remoteOwner[c.index] = requester;
+  if (GiveWide(c.job)) NoteGiven(c, requester);
   SendData(comm, WORK_MESSAGE, requester, workbuffer, EncodeWork(w, workbuffer));
 }
 

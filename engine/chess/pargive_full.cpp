@@ -1,5 +1,6 @@
 // The Full style's choice of work: wider than the plain rule, so that more
 // participants find something worth their messages.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,7 +40,47 @@ int GiveWide(const ChessJob* job) {
   return wide && job->style == STYLE_FULL;
 }
 
-int ChooseInJobWide(ChessJob* job, WorkChoice* c) {
+namespace {
+
+// Who was given which move of which position: a subtree goes back to the
+// participant whose killers, history (and, across machines, table) know it
+// from the iteration before. One slot per hash of position and move.
+struct Given {
+  uint64_t key;
+  int holder;
+};
+const unsigned kGivenSlots = 4096;
+Given given[kGivenSlots];
+
+int AffinityWanted() {
+  const char* v = std::getenv("ORVANE_GIVE_AFFINITY");
+  return !(v && std::strcmp(v, "0") == 0);
+}
+
+uint64_t GivenKey(const LocalVariables* f, const Move_t& m) {
+  return (static_cast<uint64_t>(f->key) ^ (uint64_t{m.from} << 8 | m.to)) * 0x9E3779B97F4A7C15ull;
+}
+
+// The holder the move of f was given to last, or -1.
+int LastHolder(const LocalVariables* f, const Move_t& m) {
+  const uint64_t k = GivenKey(f, m);
+  const Given& g = given[k >> 52];
+  return g.key == k ? g.holder : -1;
+}
+
+}  // namespace
+
+void NoteGiven(const WorkChoice& c, int holder) {
+  const uint64_t k = GivenKey(c.frame, c.frame->moveList[c.index]);
+  given[k >> 52] = Given{k, holder};
+}
+
+void ForgetGiven() {
+  for (Given& g : given) g = Given{0, -1};
+}
+
+int ChooseInJobWide(ChessJob* job, WorkChoice* c, int requester) {
+  static const int affinity = AffinityWanted();
   int m = 0;
   for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next, ++m) {
     LocalVariables* f = it->elem;
@@ -48,8 +89,16 @@ int ChooseInJobWide(ChessJob* job, WorkChoice* c) {
     if ((f->state != ST_CHILD && f->state != ST_RESEARCH) || f->current < 1) continue;
     // A subtree this small costs more in messages than it gives.
     if (f->depth < MinGiveDepth()) continue;
-    if (FreeMove(job, f, m, c)) return 1;
-    // Every later move is out: the frames above may still have some.
+    // Every later move out: the frames above may still have some.
+    if (!FreeMove(job, f, m, c)) continue;
+    // Of the free moves, the one this requester had here before.
+    if (affinity && requester >= 0)
+      for (int k = c->index; k < f->nMoves + f->nCaptures; ++k)
+        if (f->remoteId[k] == 0 && LastHolder(f, f->moveList[k]) == requester) {
+          c->index = k;
+          break;
+        }
+    return 1;
   }
   return 0;
 }

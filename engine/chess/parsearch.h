@@ -24,7 +24,9 @@ struct WorkChoice {
 // searched its first move and is busy with another decides for its job
 // (under the wide policy, see below, the first frame with a free move
 // does). 1 and the choice, or 0 when nothing can be given.
-int ChooseWork(Job_Container* jobs, WorkChoice* c);
+// requester: who asks (-1 unknown); under the wide policy a frame gives it
+// first the move it was given there before, in an earlier iteration.
+int ChooseWork(Job_Container* jobs, WorkChoice* c, int requester = -1);
 // The first move after the one f searches that is not out yet, as the
 // choice of frame m of job: 1, or 0 when every later move is out.
 int FreeMove(ChessJob* job, LocalVariables* f, int m, WorkChoice* c);
@@ -40,7 +42,11 @@ int GiveWide(const ChessJob* job);
 // measuring).
 int ReduceGiven();
 // The wide policy on one job: 1 and the choice, or 0.
-int ChooseInJobWide(ChessJob* job, WorkChoice* c);
+int ChooseInJobWide(ChessJob* job, WorkChoice* c, int requester = -1);
+// Notes that the choice went to holder, for the next iteration's giving.
+void NoteGiven(const WorkChoice& c, int holder);
+// Forgets every note (a new search).
+void ForgetGiven();
 // The package for a choice; templ is the participant's template job.
 void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPackage* w);
 // Answers a work request from requester with work or no work. logPath: the

@@ -201,6 +201,33 @@ TEST_F(Rules, UnderFullTheNextFrameGivesAndSmallSubtreesStayHome) {
   }
 }
 
+// Under Full a requester gets back the move it had in the frame's position
+// before (the iteration before) while that move is free; others get the
+// first free one, and Alpha's plain rule knows no preference.
+TEST_F(Rules, UnderFullAMoveGoesBackToItsLastHolder) {
+  ForgetGiven();
+  struct Case {
+    int style;
+    std::vector<int> out;
+    int requester, wantIndex;
+  } cases[] = {{STYLE_FULL, {}, 3, 4},  {STYLE_FULL, {}, 2, 2}, {STYLE_FULL, {4}, 3, 2},
+               {STYLE_FULL, {2}, 2, 3}, {STYLE_ALPHA, {}, 3, 2}};
+  for (const Case& c : cases) {
+    ChessJob* j = NewJob(kStart);
+    j->style = c.style;
+    LocalVariables* f = Frame(j, ST_CHILD, 1, 6, 300);
+    f->depth = static_cast<short>(MinGiveDepth() + 2);
+    NoteGiven(WorkChoice{j, f, 0, 4}, 3);
+    for (int k : c.out) f->remoteId[k] = 50 + k;
+    WorkChoice w;
+    ASSERT_EQ(ChooseWork(&jobs, &w, c.requester), 1);
+    EXPECT_EQ(w.index, c.wantIndex) << c.style << " for " << c.requester;
+    j->ClearFrames();
+    DestroyJob(&jobs, j);
+  }
+  ForgetGiven();
+}
+
 TEST_F(Rules, UnderAlphaARealSearchGivesAsThePlainRuleAtEveryStep) {
   // The plain rule written out once more: the first frame that has searched
   // its first move and has more decides, whatever its depth.
