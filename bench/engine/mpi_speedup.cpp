@@ -402,8 +402,7 @@ int main(int argc, char** argv) {
       kept.push_back(fens[i]);
       continue;
     }
-    for (Slot& sl : slots)
-      if (sl.row.size() == slots[0].row.size()) sl.row.pop_back();
+    slots[0].row.pop_back();
   }
   const std::vector<std::string> allFens = fens;
   fens = kept;
