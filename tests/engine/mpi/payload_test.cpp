@@ -55,6 +55,9 @@ TEST(Payload, FieldsSitWhereTheReadersLookLittleEndian) {
   EXPECT_EQ(Le32(b, 20), uint32_t(ST_RESEARCH));
   EXPECT_EQ(Le32(b, 24), uint32_t(w.pathLenMinus1));
   EXPECT_EQ(Le32(b, 80), 0x0a0b0c0du);
+  // The node type's byte, then whether the receiver keeps the full depth.
+  EXPECT_EQ(b[36], w.nodeType);
+  EXPECT_EQ(b[37], w.keepDepth);
   const int last = 84 + 4 * w.pathLenMinus1;
   EXPECT_EQ(static_cast<unsigned char>(b[size_t(last)]), 0x34);
   EXPECT_EQ(static_cast<unsigned char>(b[size_t(last + 1)]), 0x44);

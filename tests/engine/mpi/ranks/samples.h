@@ -30,6 +30,7 @@ inline WorkPackage SampleWork(int seed) {
   w.pathLenMinus1 = seed % 40;
   w.moveIndex = 1 + seed % 200;
   w.nodeType = 1 + seed % 5;
+  w.keepDepth = seed & 1;
   w.extMover = -seed;
   w.extOpponent = seed * 1000;
   w.horizon = -5 + seed % 20;
@@ -108,6 +109,7 @@ inline bool SameWork(const WorkPackage& a, const WorkPackage& b) {
               a.curAlpha == b.curAlpha && a.curBound == b.curBound && a.best == b.best &&
               a.state == b.state && a.pathLenMinus1 == b.pathLenMinus1 &&
               a.moveIndex == b.moveIndex && a.nodeType == b.nodeType &&
+              a.keepDepth == b.keepDepth &&
               a.extMover == b.extMover && a.extOpponent == b.extOpponent &&
               a.horizon == b.horizon && a.searchId == b.searchId &&
               a.nodeFlags == b.nodeFlags && a.parentFlags == b.parentFlags &&
