@@ -11,7 +11,8 @@ const long long kSharedMbPerParticipant = 32;
 
 // Collective: every participant calls it once, right after the message
 // layer has started. A machine with two or more participants gets a block
-// of kSharedMbPerParticipant each; ORVANE_SHARED_TABLE_MB in participant
+// of kSharedMbPerParticipant each (at most half its free memory);
+// ORVANE_SHARED_TABLE_MB in participant
 // 0's environment fixes the size for the whole run instead (0: no block,
 // every participant keeps a table of its own). The lowest-numbered
 // participant of each machine clears the block before anyone uses it.

@@ -3,6 +3,8 @@
 // the whole block that the others map.
 #include <mpi.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -19,9 +21,12 @@ MPI_Win window = MPI_WIN_NULL;
 MPI_Comm node = MPI_COMM_NULL;
 int nodeSize = 1, nodeRank = 0;
 
-// The block of mb megabytes, collective over the node.
+// The block of mb megabytes, collective over the node; the leader's mb
+// counts for all.
 void Allocate(long long mb) {
-  if (mb <= 0 || nodeSize < 2) return;
+  if (nodeSize < 2) return;
+  MPI_Bcast(&mb, 1, MPI_LONG_LONG, 0, node);
+  if (mb <= 0) return;
   const MPI_Aint bytes = static_cast<MPI_Aint>(mb) << 20;
   void* base = nullptr;
   MPI_Win w = MPI_WIN_NULL;
@@ -65,7 +70,15 @@ void SharedWindowOpen() {
   }
   MPI_Comm_size(node, &nodeSize);
   MPI_Comm_rank(node, &nodeRank);
-  Allocate(mb > 0 ? mb : kSharedMbPerParticipant * nodeSize);
+  if (mb < 0) {
+    // Many participants on a small machine: no more than half of the
+    // memory that is free.
+    mb = kSharedMbPerParticipant * nodeSize;
+    const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    const long long half = pages > 0 && size > 0 ? (static_cast<long long>(pages) * size >> 21) : 0;
+    if (half > 0 && mb > half) mb = half;
+  }
+  Allocate(mb);
 }
 
 int SharedWindowResize(long long mb) {
