@@ -3,7 +3,9 @@
 // the knowledge of the basic endings.  Everything is summed White minus
 // Black, so a position and its colour mirror score alike for the mover.
 #include <cstdlib>
+#include <cstring>
 
+#include "eval_params.h"
 #include "eval_tables.h"
 #include "merrow.h"
 
@@ -11,7 +13,6 @@ namespace {
 
 using namespace eval_tables;
 
-const int kTempo = 10;
 const int kLazyMargin = 260;
 const int kMaterialMargin = 700;
 const int kLimit = 6000;  // well inside the mate values
@@ -32,13 +33,43 @@ inline int Officers(const signed char* c, int side) {
   return Cnt(c, KNIGHT, side) + Cnt(c, BISHOP, side) + Cnt(c, ROOK, side) + Cnt(c, QUEEN, side);
 }
 
+// The running sums of the middle-game and ending terms.  Weights are
+// passed by their place in the parameter record (null: no weight).
 struct Terms {
   int mg = 0, eg = 0;
-  void Add(int sign, int m, int e) {
-    mg += sign * m;
-    eg += sign * e;
+  void Add(int sign, const int* m, const int* e) {
+    if (m) mg += sign * *m;
+    if (e) eg += sign * *e;
   }
+  void Merge(const Terms& o) {
+    mg += o.mg;
+    eg += o.eg;
+  }
+  // A part of the sum whose weights count factor times.
+  Terms Part(float) const { return Terms(); }
+  static constexpr bool kTraced = false;
 };
+
+// The same sums, noting each weight's coefficient for the tuner.
+struct TracedTerms : Terms {
+  EvalTrace* trace = nullptr;
+  float factor = 1;
+  void Add(int sign, const int* m, const int* e) {
+    Terms::Add(sign, m, e);
+    const int* base = EvalParamData(evalParams);
+    if (m) trace->mg[m - base] += sign * factor;
+    if (e) trace->eg[e - base] += sign * factor;
+  }
+  TracedTerms Part(float f) const {
+    TracedTerms t;
+    t.trace = trace;
+    t.factor = factor * f;
+    return t;
+  }
+  static constexpr bool kTraced = true;
+};
+
+const EvalParams& P = evalParams;
 
 // What the pawn pass learns per side (index 1 White, 0 Black) and file.
 struct PawnFiles {
@@ -53,7 +84,7 @@ struct PawnEntry {
   unsigned long long key;
   bool used;
   PawnFiles files;
-  int mg, eg;
+  Terms terms;
   int nPassed;
   unsigned char passed[16];  // square, 0x80 added for White
 };
@@ -74,33 +105,51 @@ class Evaluator {
     return p > kPhaseMax ? kPhaseMax : p;
   }
 
-  void Placement(Terms& t) const {
+  template <class T>
+  void Placement(T& t) const {
     for (int type = 1; type <= 6; ++type)
       for (int side = 1; side >= 0; --side) {
         const int pt = PieceType(type, side);
         const int sign = side ? 1 : -1;
+        if (type < KING && o_.pieceCnt[pt])
+          t.Add(sign * o_.pieceCnt[pt], &P.pieceMg[type - 1], &P.pieceEg[type - 1]);
         for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
           const int k = TableIndex(o_.pieceList[pt][i], side);
-          t.Add(sign, kPstMg[type][k], kPstEg[type][k]);
+          t.Add(sign, &P.pstMg[type - 1][k], &P.pstEg[type - 1][k]);
         }
       }
-    if (Cnt(o_.pieceCnt, BISHOP, COLOR_WHITE) >= 2) t.Add(1, kBishopPairMg, kBishopPairEg);
-    if (Cnt(o_.pieceCnt, BISHOP, COLOR_BLACK) >= 2) t.Add(-1, kBishopPairMg, kBishopPairEg);
+    if (Cnt(o_.pieceCnt, BISHOP, COLOR_WHITE) >= 2) t.Add(1, &P.bishopPairMg, &P.bishopPairEg);
+    if (Cnt(o_.pieceCnt, BISHOP, COLOR_BLACK) >= 2) t.Add(-1, &P.bishopPairMg, &P.bishopPairEg);
   }
 
-  void Pawns(Terms& t, char toMove) {
+  template <class T>
+  void Pawns(T& t, char toMove) {
     PawnEntry& e = pawnCache[o_.pawnKey & (kPawnCacheSize - 1)];
-    if (!e.used || e.key != o_.pawnKey) Learn(e);
+    if (T::kTraced) {
+      // The tuner wants each weight, not the cached sums.
+      static PawnEntry fresh;
+      Learn(fresh, t);
+      pf_ = &fresh.files;
+      for (int i = 0; i < fresh.nPassed; ++i)
+        PassedPawn(t, fresh.passed[i] & 0x7F, fresh.passed[i] >> 7, toMove);
+      return;
+    }
+    if (!e.used || e.key != o_.pawnKey) {
+      e.terms = Terms();
+      Learn(e, e.terms);
+      e.key = o_.pawnKey;
+      e.used = true;
+    }
     pf_ = &e.files;
-    t.mg += e.mg;
-    t.eg += e.eg;
+    t.Merge(e.terms);
     for (int i = 0; i < e.nPassed; ++i)
       PassedPawn(t, e.passed[i] & 0x7F, e.passed[i] >> 7, toMove);
   }
 
   // Mobility, rooks on files and attacks on the squares around the enemy
   // king (scored for the attacker once two pieces take part).
-  void Pieces(Terms& t) {
+  template <class T>
+  void Pieces(T& t) {
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
       const int enemyKing = king_[1 - side];
@@ -118,69 +167,69 @@ class Evaluator {
           if (Near(to, enemyKing)) ++hits;
           if (!PawnGuards(to, 1 - side)) ++mob;
         }
-        t.Add(sign, kMobMg[0][mob], kMobEg[0][mob]);
-        if (hits) units += hits * kAttackUnits[0], ++attackers;
+        t.Add(sign, &P.mobMg[0][mob], &P.mobEg[0][mob]);
+        if (hits) units += hits * P.attackUnits[0], ++attackers;
       }
       for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
         int hits = 0;
         const int mob = Slide(o_.pieceList[bishops][i], kDirs + 4, 4, own, enemyKing, &hits);
-        t.Add(sign, kMobMg[1][mob], kMobEg[1][mob]);
-        if (hits) units += hits * kAttackUnits[1], ++attackers;
+        t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
+        if (hits) units += hits * P.attackUnits[1], ++attackers;
       }
       for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
         const int sq = o_.pieceList[rooks][i];
         int hits = 0;
         const int mob = Slide(sq, kDirs, 4, own, enemyKing, &hits);
-        t.Add(sign, kMobMg[2][mob], kMobEg[2][mob]);
-        if (hits) units += hits * kAttackUnits[2], ++attackers;
+        t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
+        if (hits) units += hits * P.attackUnits[2], ++attackers;
         const int f = File(sq);
         if (pf_->cnt[side][f] == 0)
-          t.Add(sign, pf_->cnt[1 - side][f] == 0 ? kRookOpenMg : kRookHalfMg,
-                pf_->cnt[1 - side][f] == 0 ? kRookOpenEg : kRookHalfEg);
+          t.Add(sign, pf_->cnt[1 - side][f] == 0 ? &P.rookOpenMg : &P.rookHalfMg,
+                pf_->cnt[1 - side][f] == 0 ? &P.rookOpenEg : &P.rookHalfEg);
         if (RelRank(sq, side) == 6 && (RelRank(enemyKing, side) == 7 || PawnsOnSeventh(side)))
-          t.Add(sign, kRookSeventhMg, kRookSeventhEg);
+          t.Add(sign, &P.rookSeventhMg, &P.rookSeventhEg);
       }
       for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
         int hits = 0;
         const int mob = Slide(o_.pieceList[queens][i], kDirs, 8, own, enemyKing, &hits);
-        t.Add(sign, kMobMg[3][mob], kMobEg[3][mob]);
-        if (hits) units += hits * kAttackUnits[3], ++attackers;
+        t.Add(sign, &P.mobMg[3][mob], &P.mobEg[3][mob]);
+        if (hits) units += hits * P.attackUnits[3], ++attackers;
       }
       // A lone piece near the king is no attack; with the queen gone the
       // danger is small.
       if (attackers >= 2 && o_.pieceCnt[queens] > 0) {
         const int u = units < kSafetyMax ? units : kSafetyMax - 1;
-        t.Add(sign, kKingDanger[u], 0);
+        t.Add(sign, &P.kingDanger[u], nullptr);
       }
     }
   }
 
   // Pawns in front of the king while it sits on its back two ranks.
-  void Shelter(Terms& t) const {
+  template <class T>
+  void Shelter(T& t) const {
     for (int side = 1; side >= 0; --side) {
-      const int k = king_[side];
+      const int k = king_[side], sign = side ? 1 : -1;
       if (RelRank(k, side) > 1) {
-        t.Add(side ? 1 : -1, kKingExposedMg, 0);
+        t.Add(sign, &P.kingExposed, nullptr);
         continue;
       }
       const int kf = File(k);
-      int score = 0;
       for (int f = kf - 1; f <= kf + 1; ++f) {
         if (f < 0 || f > 7) continue;
         const int ahead = ShieldRank(f, side);  // 0 none, else relative rank
         // A pawn right in front of the king is the full shelter: no penalty.
         if (ahead == 2)
-          score += kShieldSecond;
+          t.Add(sign, &P.shieldSecond, nullptr);
         else if (ahead != 1)
-          score += kShieldMissing;
-        if (pf_->cnt[0][f] == 0 && pf_->cnt[1][f] == 0) score += kShieldOpenFile;
+          t.Add(sign, &P.shieldMissing, nullptr);
+        if (pf_->cnt[0][f] == 0 && pf_->cnt[1][f] == 0) t.Add(sign, &P.shieldOpenFile, nullptr);
       }
-      t.Add(side ? 1 : -1, score, 0);
     }
   }
 
  private:
-  void Learn(PawnEntry& e) {
+  template <class T>
+  void Learn(PawnEntry& e, T& t) {
     PawnFiles& pf = e.files;
     for (int s = 0; s < 2; ++s)
       for (int f = 0; f < 8; ++f) {
@@ -198,27 +247,22 @@ class Evaluator {
       }
     }
     pf_ = &pf;
-    Terms t;
     e.nPassed = 0;
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
       const int pt = PieceType(PAWN, side);
       for (int f = 0; f < 8; ++f)
         if (pf.cnt[side][f] > 1)
-          t.Add(sign, kDoubledMg * (pf.cnt[side][f] - 1), kDoubledEg * (pf.cnt[side][f] - 1));
+          t.Add(sign * (pf.cnt[side][f] - 1), &P.doubledMg, &P.doubledEg);
       for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
         const int sq = o_.pieceList[pt][i], f = File(sq);
         const bool left = f > 0 && pf.cnt[side][f - 1] > 0;
         const bool right = f < 7 && pf.cnt[side][f + 1] > 0;
-        if (!left && !right) t.Add(sign, kIsolatedMg, kIsolatedEg);
+        if (!left && !right) t.Add(sign, &P.isolatedMg, &P.isolatedEg);
         if (Passed(sq, side) && e.nPassed < 16)
           e.passed[e.nPassed++] = static_cast<unsigned char>(sq | (side ? 0x80 : 0));
       }
     }
-    e.mg = t.mg;
-    e.eg = t.eg;
-    e.key = o_.pawnKey;
-    e.used = true;
   }
 
   bool Near(int sq, int king) const { return kDist[sq - king + 119] <= 1; }
@@ -272,22 +316,27 @@ class Evaluator {
     return side ? pf_->minRow[1][f] == r : pf_->maxRow[0][f] == r;
   }
 
-  void PassedPawn(Terms& t, int sq, int side, char toMove) const {
+  template <class T>
+  void PassedPawn(T& t, int sq, int side, char toMove) const {
     const int sign = side ? 1 : -1;
     const int rr = RelRank(sq, side);
     const int stop = sq + (side ? -16 : 16);
-    int mg = kPassedMg[rr], eg = kPassedEg[rr];
+    // Blocked, or an advanced one whose next square the enemy holds and
+    // no piece of its own covers: it goes nowhere for now.
+    const bool stuck =
+        b_[stop] != 0 || (rr >= 4 && o_.FieldIsAttacked(static_cast<unsigned char>(stop), side) &&
+                          !o_.FieldIsAttacked(static_cast<unsigned char>(stop), 1 - side));
+    T p = t.Part(stuck ? 0.5f : 1.0f);
+    p.Add(sign, &P.passedMg[rr], &P.passedEg[rr]);
     // The kings' race to the square in front of the pawn.
     const int dOwn = kDist[stop - king_[side] + 119];
     const int dEnemy = kDist[stop - king_[1 - side] + 119];
-    eg += (dEnemy * 2 - dOwn) * kPassedKing[rr];
-    // Blocked, or an advanced one whose next square the enemy holds and
-    // no piece of its own covers: it goes nowhere for now.
-    if (b_[stop] != 0 || (rr >= 4 && o_.FieldIsAttacked(static_cast<unsigned char>(stop), side) &&
-                          !o_.FieldIsAttacked(static_cast<unsigned char>(stop), 1 - side))) {
-      mg /= 2;
-      eg /= 2;
+    p.Add(sign * (dEnemy * 2 - dOwn), nullptr, &P.passedKing[rr]);
+    if (stuck) {
+      p.mg /= 2;
+      p.eg /= 2;
     }
+    t.Merge(p);
     // Pawn ending: the enemy king outside the pawn's square cannot catch it.
     if (Officers(o_.pieceCnt, 1 - side) == 0) {
       const int promo = side ? File(sq) : 112 + File(sq);
@@ -295,9 +344,8 @@ class Evaluator {
       if (rr == 1) --steps;  // the double step
       int dKing = kDist[promo - king_[1 - side] + 119];
       if (toMove != side) --dKing;
-      if (dKing > steps && !OwnPieceAhead(sq, side)) eg += kUnstoppable;
+      if (dKing > steps && !OwnPieceAhead(sq, side)) t.Add(sign, nullptr, &P.unstoppable);
     }
-    t.Add(sign, mg, eg);
   }
 
   bool OwnPieceAhead(int sq, int side) const {
@@ -376,7 +424,35 @@ bool BareKing(const Orvane& o, int material, int* out) {
   return true;
 }
 
+// The positional score of a position that is no lone king's hunt, White's
+// view, or false when it left the rest out (lazy) as the cheap terms put it
+// far outside the window for the side to move.
+template <class T>
+int Positional(const Orvane& o, int material, char color, int alpha, int beta, T& t,
+               int* phaseOut) {
+  Evaluator ev(o);
+  const int phase = ev.Phase();
+  *phaseOut = phase;
+  t.Add(color ? 1 : -1, &P.tempo, &P.tempo);
+  ev.Placement(t);
+  ev.Pawns(t, color);
+  auto taper = [phase](const Terms& x) {
+    return (x.mg * phase + x.eg * (kPhaseMax - phase)) / kPhaseMax;
+  };
+  int score = material + taper(t);
+  const int mover = color ? score : -score;
+  const bool lazy = mover - kLazyMargin >= beta || mover + kLazyMargin <= alpha;
+  if (!lazy) {
+    ev.Pieces(t);
+    ev.Shelter(t);
+    score = material + taper(t);
+  }
+  return score;
+}
+
 }  // namespace
+
+void EvalFullClearCache() { std::memset(static_cast<void*>(pawnCache), 0, sizeof pawnCache); }
 
 short Merrow::EvalFull(short alpha, short beta, char color) {
   const int material = Orvane::Eval(alpha, beta, 1);
@@ -387,27 +463,37 @@ short Merrow::EvalFull(short alpha, short beta, char color) {
   if (moverMaterial - kMaterialMargin >= beta || moverMaterial + kMaterialMargin <= alpha)
     return static_cast<short>(moverMaterial);
   if (!BareKing(*this, material, &score)) {
-    Evaluator ev(*this);
-    const int phase = ev.Phase();
     Terms t;
-    t.Add(color ? 1 : -1, kTempo, kTempo);
-    ev.Placement(t);
-    ev.Pawns(t, color);
-    auto taper = [phase](const Terms& x) {
-      return (x.mg * phase + x.eg * (kPhaseMax - phase)) / kPhaseMax;
-    };
-    score = material + taper(t);
-    const int mover = color ? score : -score;
-    const bool lazy = mover - kLazyMargin >= beta || mover + kLazyMargin <= alpha;
-    if (!lazy) {
-      ev.Pieces(t);
-      ev.Shelter(t);
-      score = material + taper(t);
-    }
+    int phase;
+    score = Positional(*this, material, color, alpha, beta, t, &phase);
     const int scale = EndingScale(*this, score);
     if (scale != 16) score = score * scale / 16;
   }
   if (score > kLimit) score = kLimit;
   if (score < -kLimit) score = -kLimit;
   return static_cast<short>(color ? score : -score);
+}
+
+int EvalFullTraced(const Orvane& o, char toMove, EvalTrace* trace) {
+  std::memset(static_cast<void*>(trace), 0, sizeof *trace);
+  int material = 0;
+  for (int type = 1; type <= 12; ++type) material += o.pieceCnt[type] * mat[type];
+  trace->material = material;
+  trace->scale = 16;
+  int score;
+  if (BareKing(o, material, &score)) {
+    trace->fixed = true;
+  } else {
+    TracedTerms t;
+    t.trace = trace;
+    score = Positional(o, material, toMove, -15000, 15000, t, &trace->phase);
+    trace->scale = EndingScale(o, score);
+    if (trace->scale != 16) score = score * trace->scale / 16;
+  }
+  if (score > kLimit || score < -kLimit) {
+    trace->fixed = true;
+    score = score > kLimit ? kLimit : -kLimit;
+  }
+  trace->score = score;
+  return score;
 }

@@ -1,0 +1,71 @@
+// The Full evaluation's weights as one record of named parameters, so a
+// tuner can read and change them.  Every field is an int or an array of
+// ints; "Mg" weights count in the middle game, "Eg" weights in the ending.
+// Square tables are drawn from White's side with a8 first.
+#pragma once
+
+#include <string>
+
+const int kSafetyMax = 48;  // attack units the king danger table covers
+
+struct EvalParams {
+  int tempo;
+  int pieceMg[5], pieceEg[5];  // added to the material, pawn .. queen
+  int pstMg[6][64], pstEg[6][64];  // pawn .. king
+  int mobMg[4][28], mobEg[4][28];  // knight, bishop, rook, queen by squares
+  int bishopPairMg, bishopPairEg;
+  int doubledMg, doubledEg, isolatedMg, isolatedEg;
+  int passedMg[8], passedEg[8];  // by the passer's rank from its side
+  int passedKing[8];             // per step of the kings' race
+  int unstoppable;
+  int rookOpenMg, rookOpenEg, rookHalfMg, rookHalfEg, rookSeventhMg, rookSeventhEg;
+  int shieldSecond, shieldMissing, shieldOpenFile, kingExposed;
+  int attackUnits[4];           // per attacked king square: N, B, R, Q
+  int kingDanger[kSafetyMax];   // by the attack units summed
+};
+
+const int kEvalParamCount = static_cast<int>(sizeof(EvalParams) / sizeof(int));
+
+// The weights the evaluation reads; the defaults until someone sets others.
+extern EvalParams evalParams;
+extern const EvalParams kDefaultEvalParams;
+
+struct EvalParamInfo {
+  const char* name;
+  int offset;  // in ints from the start of the record
+  int count;
+};
+// The named parameters in record order; *n gets their number.
+const EvalParamInfo* EvalParamTable(int* n);
+
+inline int* EvalParamData(EvalParams& p) { return reinterpret_cast<int*>(&p); }
+inline const int* EvalParamData(const EvalParams& p) { return reinterpret_cast<const int*>(&p); }
+
+// "name v1 v2 ...", one line a parameter.
+std::string EvalParamsText(const EvalParams& p);
+// Reads that text into p; a line of an unknown name or a wrong count is an
+// error (its text in *error) and leaves p as it was.
+bool EvalParamsFromText(const std::string& text, EvalParams* p, std::string* error);
+// The record as a C++ initializer of the defaults' form.
+std::string EvalParamsInitializer(const EvalParams& p);
+
+// What one evaluation is made of, for a tuner: each parameter's
+// coefficient in the middle game and in the ending, White's view, before
+// the phase blends them and the ending scale (of 16) shrinks them.
+struct EvalTrace {
+  float mg[kEvalParamCount];
+  float eg[kEvalParamCount];
+  int material;  // White minus Black by the fixed piece values
+  int phase;     // 0 .. 24
+  int scale;
+  bool fixed;    // a score no weight moves: a lone king's hunt, the limit
+  int score;     // the evaluation, White's view
+};
+
+class Orvane;
+// Full's evaluation of o for White with its trace; no window, no cache.
+int EvalFullTraced(const Orvane& o, char toMove, EvalTrace* trace);
+
+// The evaluation's cache of pawn terms holds values of the weights it was
+// filled with; whoever changes evalParams empties it.
+void EvalFullClearCache();
