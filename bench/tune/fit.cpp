@@ -1,0 +1,246 @@
+// Full's evaluation of the positions as weighted terms, and the fit of the
+// weights: first the scale k of sigmoid(k * eval) against the results,
+// then Adam's descent on the mean logistic loss over the weights.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "merrow.h"
+#include "tune.h"
+
+namespace {
+
+GameHistory history[GAME_HIST_SIZE];
+
+bool ParseResult(const std::string& line, std::string* fen, float* result) {
+  const size_t at = line.find(" c9 \"");
+  if (at == std::string::npos) return false;
+  *fen = line.substr(0, at);
+  const std::string r = line.substr(at + 5);
+  if (r.compare(0, 4, "1-0\"") == 0)
+    *result = 1;
+  else if (r.compare(0, 4, "0-1\"") == 0)
+    *result = 0;
+  else if (r.compare(0, 8, "1/2-1/2\"") == 0)
+    *result = 0.5f;
+  else
+    return false;
+  return true;
+}
+
+// Not in check, no capture that wins material and no promotion to play.
+int Quiet(Merrow& o) {
+  const int king = o.pieceList[PieceType(KING, o.color)][0];
+  if (o.FieldIsAttacked(static_cast<unsigned char>(king), o.color)) return 1;
+  Move_t quiet[MAX_MOVES], tactical[MAX_TACTICAL];
+  int nq = 0, nt = 0;
+  o.GenerateMoves(quiet, tactical, o.color, &nq, &nt);
+  for (int i = 0; i < nt; ++i) {
+    if (tactical[i].flags & F_PROMO) return 2;
+    if ((tactical[i].flags & F_CAPTURE) && o.See(tactical[i]) > 0) return 2;
+  }
+  return 0;
+}
+
+double Sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+
+double LogLoss(double r, double e, double k) {
+  const double s = std::min(std::max(Sigmoid(k * e), 1e-9), 1 - 1e-9);
+  return -(r * std::log(s) + (1 - r) * std::log(1 - s));
+}
+
+double Linear(const TuneSet& set, const TuneSample& s, const std::vector<double>& w) {
+  double e = s.base;
+  for (uint32_t i = 0; i < s.count; ++i) {
+    const TuneFeature& f = set.features[s.first + i];
+    e += f.coef * w[f.index];
+  }
+  return e;
+}
+
+double MeanLoss(const TuneSet& set, const std::vector<double>& w, double k, size_t from,
+                size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) {
+    const TuneSample& s = set.samples[i];
+    sum += LogLoss(s.result, Linear(set, s, w), k);
+  }
+  return to > from ? sum / static_cast<double>(to - from) : 0;
+}
+
+std::vector<double> Weights(const EvalParams& p) {
+  const int* v = EvalParamData(p);
+  return std::vector<double>(v, v + kEvalParamCount);
+}
+
+}  // namespace
+
+bool tune_read(FILE* in, TuneSet* set, std::string* error) {
+  std::unique_ptr<Merrow> o(new Merrow);
+  o->style = STYLE_FULL;
+  char buf[512];
+  int lineNo = 0;
+  while (std::fgets(buf, sizeof buf, in)) {
+    ++lineNo;
+    std::string line = buf;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) continue;
+    std::string fen;
+    float result;
+    if (!ParseResult(line, &fen, &result)) {
+      *error = "line " + std::to_string(lineNo) + ": no position with c9 \"result\"";
+      return false;
+    }
+    if (o->SetupBoard(nullptr, nullptr, nullptr, fen.c_str(), "", history) != 1) {
+      ++set->refused;
+      continue;
+    }
+    const int q = Quiet(*o);
+    if (q == 1) ++set->skipped_check;
+    if (q == 2) ++set->skipped_tactical;
+    if (q) continue;
+    set->fens.push_back(fen);
+    set->results.push_back(result);
+  }
+  if (set->fens.empty()) {
+    *error = "no quiet positions";
+    return false;
+  }
+  return true;
+}
+
+void tune_trace(TuneSet* set, double* drift) {
+  std::unique_ptr<Merrow> o(new Merrow);
+  std::unique_ptr<EvalTrace> t(new EvalTrace);
+  o->style = STYLE_FULL;
+  set->samples.clear();
+  set->features.clear();
+  const std::vector<double> w = Weights(evalParams);
+  double diff = 0;
+  for (size_t n = 0; n < set->fens.size(); ++n) {
+    o->SetupBoard(nullptr, nullptr, nullptr, set->fens[n].c_str(), "", history);
+    const int score = EvalFullTraced(*o, o->color, t.get());
+    TuneSample s;
+    s.result = set->results[n];
+    s.first = static_cast<uint32_t>(set->features.size());
+    s.count = 0;
+    const double scale = t->scale / 16.0;
+    if (t->fixed) {
+      s.base = static_cast<float>(score);
+    } else {
+      s.base = static_cast<float>(t->material * scale);
+      const double mg = t->phase / 24.0, eg = 1 - mg;
+      for (int i = 0; i < kEvalParamCount; ++i) {
+        const double c = (t->mg[i] * mg + t->eg[i] * eg) * scale;
+        if (c != 0) {
+          set->features.push_back({static_cast<uint16_t>(i), static_cast<float>(c)});
+          ++s.count;
+        }
+      }
+    }
+    set->samples.push_back(s);
+    diff += std::fabs(Linear(*set, s, w) - score);
+  }
+  *drift = diff / static_cast<double>(set->fens.size());
+}
+
+double tune_loss_real(const TuneSet& set, double k) {
+  std::unique_ptr<Merrow> o(new Merrow);
+  std::unique_ptr<EvalTrace> t(new EvalTrace);
+  o->style = STYLE_FULL;
+  double sum = 0;
+  for (size_t n = 0; n < set.fens.size(); ++n) {
+    o->SetupBoard(nullptr, nullptr, nullptr, set.fens[n].c_str(), "", history);
+    sum += LogLoss(set.results[n], EvalFullTraced(*o, o->color, t.get()), k);
+  }
+  return sum / static_cast<double>(set.fens.size());
+}
+
+double tune_fit_k(const TuneSet& set, const std::vector<double>& w) {
+  // The loss is smooth and has one minimum in k: golden section.
+  double a = 0.0001, b = 0.05;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 40; ++i) {
+    const double c = b - g * (b - a), d = a + g * (b - a);
+    if (MeanLoss(set, w, c, 0, set.samples.size()) < MeanLoss(set, w, d, 0, set.samples.size()))
+      b = d;
+    else
+      a = c;
+  }
+  return (a + b) / 2;
+}
+
+void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k) {
+  std::vector<double> w = Weights(*p);
+  const size_t n = set.samples.size();
+  const size_t train = n - static_cast<size_t>(static_cast<double>(n) * opt.holdout);
+  *k = tune_fit_k(set, w);
+  std::fprintf(stderr, "k %.6f: loss %.6f (fit), %.6f (held out)\n", *k,
+               MeanLoss(set, w, *k, 0, train), MeanLoss(set, w, *k, train, n));
+
+  // Which weights move: seen often enough and not frozen by name.
+  std::vector<int> seen(kEvalParamCount, 0);
+  for (size_t i = 0; i < train; ++i)
+    for (uint32_t j = 0; j < set.samples[i].count; ++j)
+      ++seen[set.features[set.samples[i].first + j].index];
+  std::vector<bool> free(kEvalParamCount);
+  for (int i = 0; i < kEvalParamCount; ++i) free[i] = seen[i] >= opt.min_count;
+  int names = 0;
+  const EvalParamInfo* table = EvalParamTable(&names);
+  for (int t = 0; t < names; ++t)
+    for (const std::string& f : opt.frozen)
+      if (f == table[t].name)
+        for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
+
+  // Square tables move their files a and h, b and g ... together: half
+  // the weights to fit, and no side of the board learns noise alone.
+  std::vector<int> partner(kEvalParamCount);
+  for (int i = 0; i < kEvalParamCount; ++i) partner[i] = i;
+  for (int t = 0; t < names; ++t)
+    if (std::strncmp(table[t].name, "pst", 3) == 0)
+      for (int i = 0; i < table[t].count; ++i) {
+        const int file = i % 8;
+        partner[table[t].offset + i] = table[t].offset + i - file + 7 - file;
+      }
+
+  // The fit stops where the held-out positions stop gaining.
+  const std::vector<double> start = w;
+  std::vector<double> best = w;
+  double bestHeld = MeanLoss(set, w, *k, train, n);
+  int bestIt = 0;
+  std::vector<double> m(kEvalParamCount, 0), v(kEvalParamCount, 0), grad(kEvalParamCount);
+  const double b1 = 0.9, b2 = 0.999;
+  for (int it = 1; it <= opt.iterations; ++it) {
+    std::fill(grad.begin(), grad.end(), 0.0);
+    for (size_t i = 0; i < train; ++i) {
+      const TuneSample& s = set.samples[i];
+      if (!s.count) continue;
+      const double g = (Sigmoid(*k * Linear(set, s, w)) - s.result) * *k;
+      for (uint32_t j = 0; j < s.count; ++j) {
+        const TuneFeature& f = set.features[s.first + j];
+        grad[f.index] += g * f.coef;
+      }
+    }
+    for (int i = 0; i < kEvalParamCount; ++i) {
+      if (!free[i]) continue;
+      const double gi = (grad[i] + (partner[i] != i ? grad[partner[i]] : grad[i])) /
+                            (2 * static_cast<double>(train)) +
+                        2 * opt.l2 * (w[i] - start[i]);
+      m[i] = b1 * m[i] + (1 - b1) * gi;
+      v[i] = b2 * v[i] + (1 - b2) * gi * gi;
+      const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
+      w[i] -= opt.rate * mh / (std::sqrt(vh) + 1e-12);
+    }
+    if (it % 20 == 0 || it == opt.iterations) {
+      const double held = train < n ? MeanLoss(set, w, *k, train, n) : -it;
+      if (held < bestHeld) bestHeld = held, best = w, bestIt = it;
+      if (it % 100 == 0)
+        std::fprintf(stderr, "iteration %d: loss %.6f (fit), %.6f (held out)\n", it,
+                     MeanLoss(set, w, *k, 0, train), held);
+    }
+  }
+  std::fprintf(stderr, "kept iteration %d: held-out loss %.6f\n", bestIt, bestHeld);
+  int* out = EvalParamData(*p);
+  for (int i = 0; i < kEvalParamCount; ++i) out[i] = static_cast<int>(std::lround(best[i]));
+}

@@ -1,0 +1,206 @@
+// The Full evaluation's tuner.
+//   bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...
+//     quiet positions of the games with their results, as EPD
+//   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
+//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
+//     fits the weights (from the defaults or FILE) to the results; writes
+//     the table as text (-out) and as the defaults' initializer (-cpp)
+//   bench_tune loss [-params FILE] POSITIONS
+//     the best k and the loss of the weights
+// POSITIONS is an EPD file or "-" for standard input (e.g. from xz -dc).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "core/option.h"
+#include "tune.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...\n"
+               "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
+               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
+               "       bench_tune loss [-params FILE] POSITIONS\n");
+  return 2;
+}
+
+bool ReadText(const std::string& path, std::string* text) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  std::fclose(f);
+  return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const bool ok = std::fputs(text.c_str(), f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool Number(const std::string& s, double lo, double hi, double* out) {
+  char* end = nullptr;
+  const double x = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end || !(x >= lo && x <= hi)) return false;
+  *out = x;
+  return true;
+}
+
+bool LoadParams(const std::string& path) {
+  std::string text, error;
+  if (!ReadText(path, &text)) {
+    std::fprintf(stderr, "bench_tune: can't read %s\n", path.c_str());
+    return false;
+  }
+  if (!EvalParamsFromText(text, &evalParams, &error)) {
+    std::fprintf(stderr, "bench_tune: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  EvalFullClearCache();
+  return true;
+}
+
+bool ReadPositions(const std::string& path, TuneSet* set) {
+  FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
+  if (!in) {
+    std::fprintf(stderr, "bench_tune: can't read %s\n", path.c_str());
+    return false;
+  }
+  std::string error;
+  const bool ok = tune_read(in, set, &error);
+  if (in != stdin) std::fclose(in);
+  if (!ok) {
+    std::fprintf(stderr, "bench_tune: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "%zu quiet positions (%d in check, %d tactical, %d refused left out)\n",
+               set->fens.size(), set->skipped_check, set->skipped_tactical, set->refused);
+  return true;
+}
+
+int Extract(const std::vector<std::string>& args) {
+  TuneExtractOptions opt;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    double x;
+    if ((args[i] == "-skip" || args[i] == "-per-game" || args[i] == "-seed") &&
+        i + 1 < args.size()) {
+      if (!Number(args[i + 1], 0, 1e9, &x)) return Usage();
+      int& field = args[i] == "-skip" ? opt.skip_plies
+                   : args[i] == "-per-game" ? opt.per_game
+                                            : opt.seed;
+      field = static_cast<int>(x);
+      ++i;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() < 2) return Usage();
+  opt.pgn.assign(files.begin() + 1, files.end());
+  FILE* out = std::fopen(files[0].c_str(), "w");
+  if (!out) {
+    std::fprintf(stderr, "bench_tune: can't write %s\n", files[0].c_str());
+    return 1;
+  }
+  std::string error;
+  const int n = tune_extract(opt, out, &error);
+  if (std::fclose(out) != 0 || n < 0) {
+    std::fprintf(stderr, "bench_tune: %s\n", n < 0 ? error.c_str() : "write failed");
+    return 1;
+  }
+  return 0;
+}
+
+int Fit(const std::vector<std::string>& args, bool fit) {
+  TuneFitOptions opt;
+  std::string positions, outText, outCpp;
+  int rounds = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool more = i + 1 < args.size();
+    double x;
+    if (a == "-params" && more) {
+      if (!LoadParams(args[++i])) return 1;
+    } else if (a == "-iterations" && more && Number(args[i + 1], 1, 1e6, &x)) {
+      opt.iterations = static_cast<int>(x), ++i;
+    } else if (a == "-rate" && more && Number(args[i + 1], 1e-6, 1e3, &x)) {
+      opt.rate = x, ++i;
+    } else if (a == "-min-count" && more && Number(args[i + 1], 0, 1e9, &x)) {
+      opt.min_count = static_cast<int>(x), ++i;
+    } else if (a == "-l2" && more && Number(args[i + 1], 0, 1, &x)) {
+      opt.l2 = x, ++i;
+    } else if (a == "-holdout" && more && Number(args[i + 1], 0, 0.5, &x)) {
+      opt.holdout = x, ++i;
+    } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
+      rounds = static_cast<int>(x), ++i;
+    } else if (a == "-freeze" && more) {
+      std::stringstream names(args[++i]);
+      std::string name;
+      while (std::getline(names, name, ',')) opt.frozen.push_back(name);
+    } else if (a == "-out" && more) {
+      outText = args[++i];
+    } else if (a == "-cpp" && more) {
+      outCpp = args[++i];
+    } else if (positions.empty() && (a == "-" || a[0] != '-')) {
+      positions = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (positions.empty()) return Usage();
+  TuneSet set;
+  if (!ReadPositions(positions, &set)) return 1;
+  double drift;
+  tune_trace(&set, &drift);
+  std::vector<double> w(EvalParamData(evalParams), EvalParamData(evalParams) + kEvalParamCount);
+  const double k0 = tune_fit_k(set, w);
+  const double before = tune_loss_real(set, k0);
+  std::printf("k %.6f: loss %.6f over %zu positions (linear form off by %.2f cp)\n", k0, before,
+              set.fens.size(), drift);
+  if (!fit) return 0;
+  EvalParams p = evalParams;
+  double k = k0;
+  for (int r = 0; r < rounds; ++r) {
+    tune_fit(set, opt, &p, &k);
+    evalParams = p;
+    EvalFullClearCache();
+    tune_trace(&set, &drift);
+  }
+  const double after = tune_loss_real(set, k);
+  std::printf("tuned: loss %.6f at k %.6f (was %.6f; linear form off by %.2f cp)\n", after, k,
+              before, drift);
+  if (!outText.empty() && !WriteText(outText, EvalParamsText(p))) {
+    std::fprintf(stderr, "bench_tune: can't write %s\n", outText.c_str());
+    return 1;
+  }
+  if (!outCpp.empty() && !WriteText(outCpp, EvalParamsInitializer(p))) {
+    std::fprintf(stderr, "bench_tune: can't write %s\n", outCpp.c_str());
+    return 1;
+  }
+  if (outText.empty() && outCpp.empty()) std::fputs(EvalParamsText(p).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (mode == "extract") {
+    chess_init();
+    option_init();  // the notation reads the Chess960 option
+    return Extract(args);
+  }
+  if (mode == "fit" || mode == "loss") return Fit(args, mode == "fit");
+  return Usage();
+}

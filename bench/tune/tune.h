@@ -1,0 +1,63 @@
+// The evaluation tuner's parts: positions from games (extract), Full's
+// evaluation of them as weighted terms (samples) and the fit of the
+// weights to the game results (fit).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "eval_params.h"
+
+struct TuneExtractOptions {
+  std::vector<std::string> pgn;
+  int skip_plies = 16;  // the random opening and the first moves after it
+  int per_game = 40;
+  int seed = 1;
+};
+// Writes the positions as EPD lines with c9 "result"; the number written,
+// or -1 with *error.
+int tune_extract(const TuneExtractOptions& opt, FILE* out, std::string* error);
+
+// One position's evaluation as base + sum of coefficient x weight, White's
+// view (the blend of phases and the ending scale already applied).
+struct TuneFeature {
+  uint16_t index;
+  float coef;
+};
+struct TuneSample {
+  float result;  // 1, 0.5 or 0 for White
+  float base;
+  uint32_t first, count;  // its features in TuneSet::features
+};
+struct TuneSet {
+  std::vector<TuneSample> samples;
+  std::vector<TuneFeature> features;
+  std::vector<std::string> fens;  // for the re-trace
+  std::vector<float> results;
+  int skipped_check = 0, skipped_tactical = 0, refused = 0;
+};
+
+// Reads EPD lines with results; positions in check or with a winning
+// capture or a promotion for the side to move are left out.  False with
+// *error on a line that is no position with a result.
+bool tune_read(FILE* in, TuneSet* set, std::string* error);
+// (Re)computes every sample's terms under the current evalParams; the mean
+// difference between the linear form and the real evaluation in *drift.
+void tune_trace(TuneSet* set, double* drift);
+// The real evaluation's mean logistic loss at k.
+double tune_loss_real(const TuneSet& set, double k);
+
+struct TuneFitOptions {
+  int iterations = 1500;
+  double rate = 1.0;       // Adam's step, in centipawns
+  int min_count = 200;     // weights seen in fewer positions stay
+  std::vector<std::string> frozen;
+  double holdout = 0.1;    // share of positions kept out of the fit
+  double l2 = 0;           // pull toward the starting weights, per cp squared
+};
+// Fits k, then the weights of p (from p on, rounded at the end); prints
+// its progress to stderr.
+double tune_fit_k(const TuneSet& set, const std::vector<double>& w);
+void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k);
