@@ -7,6 +7,8 @@
 //     the table as text (-out) and as the defaults' initializer (-cpp)
 //   bench_tune loss [-params FILE] POSITIONS
 //     the best k and the loss of the weights
+//   bench_tune params [FILE]
+//     the default weights (or FILE's over them) as text
 // POSITIONS is an EPD file or "-" for standard input (e.g. from xz -dc).
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,8 @@ int Usage() {
                "usage: bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
                "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
-               "       bench_tune loss [-params FILE] POSITIONS\n");
+               "       bench_tune loss [-params FILE] POSITIONS\n"
+               "       bench_tune params [FILE]\n");
   return 2;
 }
 
@@ -202,5 +205,10 @@ int main(int argc, char** argv) {
     return Extract(args);
   }
   if (mode == "fit" || mode == "loss") return Fit(args, mode == "fit");
+  if (mode == "params" && args.size() <= 1) {
+    if (!args.empty() && !LoadParams(args[0])) return 1;
+    std::fputs(EvalParamsText(evalParams).c_str(), stdout);
+    return 0;
+  }
   return Usage();
 }

@@ -157,6 +157,9 @@ class Evaluator {
       int units = 0, attackers = 0;
       const int knights = PieceType(KNIGHT, side), bishops = PieceType(BISHOP, side);
       const int rooks = PieceType(ROOK, side), queens = PieceType(QUEEN, side);
+      // Enemy pieces the minors and the rooks attack that are worth more
+      // or have no pawn to guard them, by kind.
+      int byMinor[7] = {0}, byRook[7] = {0};
       for (int i = 0; i < o_.pieceCnt[knights]; ++i) {
         const int sq = o_.pieceList[knights][i];
         int mob = 0, hits = 0;
@@ -165,21 +168,26 @@ class Evaluator {
           const int16_t c = b_[to];
           if (c == OFFBOARD || (c & own)) continue;
           if (Near(to, enemyKing)) ++hits;
-          if (!PawnGuards(to, 1 - side)) ++mob;
+          const bool guarded = PawnGuards(to, 1 - side);
+          if (!guarded) ++mob;
+          if (c) NoteVictim(c, BISHOP, guarded, byMinor);
         }
         t.Add(sign, &P.mobMg[0][mob], &P.mobEg[0][mob]);
         if (hits) units += hits * P.attackUnits[0], ++attackers;
+        if (Outpost(sq, side)) t.Add(sign, &P.outpostMg[0], &P.outpostEg[0]);
       }
       for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
+        const int sq = o_.pieceList[bishops][i];
         int hits = 0;
-        const int mob = Slide(o_.pieceList[bishops][i], kDirs + 4, 4, own, enemyKing, &hits);
+        const int mob = Slide(sq, kDirs + 4, 4, own, enemyKing, &hits, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
         if (hits) units += hits * P.attackUnits[1], ++attackers;
+        if (Outpost(sq, side)) t.Add(sign, &P.outpostMg[1], &P.outpostEg[1]);
       }
       for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
         const int sq = o_.pieceList[rooks][i];
         int hits = 0;
-        const int mob = Slide(sq, kDirs, 4, own, enemyKing, &hits);
+        const int mob = Slide(sq, kDirs, 4, own, enemyKing, &hits, ROOK, byRook);
         t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
         if (hits) units += hits * P.attackUnits[2], ++attackers;
         const int f = File(sq);
@@ -191,7 +199,7 @@ class Evaluator {
       }
       for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
         int hits = 0;
-        const int mob = Slide(o_.pieceList[queens][i], kDirs, 8, own, enemyKing, &hits);
+        const int mob = Slide(o_.pieceList[queens][i], kDirs, 8, own, enemyKing, &hits, 0, nullptr);
         t.Add(sign, &P.mobMg[3][mob], &P.mobEg[3][mob]);
         if (hits) units += hits * P.attackUnits[3], ++attackers;
       }
@@ -201,7 +209,65 @@ class Evaluator {
         const int u = units < kSafetyMax ? units : kSafetyMax - 1;
         t.Add(sign, &P.kingDanger[u], nullptr);
       }
+      if (attackers && o_.pieceCnt[queens] > 0)
+        t.Add(sign, &P.kingAttackers[attackers < 8 ? attackers : 7], nullptr);
+      for (int k = PAWN; k <= QUEEN; ++k) {
+        if (byMinor[k]) t.Add(sign * byMinor[k], &P.threatMinorMg[k - 1], &P.threatMinorEg[k - 1]);
+        if (byRook[k]) t.Add(sign * byRook[k], &P.threatRookMg[k - 1], &P.threatRookEg[k - 1]);
+      }
+      PawnThreats(t, side);
+      Space(t, side);
     }
+  }
+
+  // Enemy pieces a pawn of side attacks.
+  template <class T>
+  void PawnThreats(T& t, int side) const {
+    const int sign = side ? 1 : -1;
+    for (int k = KNIGHT; k <= QUEEN; ++k) {
+      const int pt = PieceType(k, 1 - side);
+      for (int i = 0; i < o_.pieceCnt[pt]; ++i)
+        if (PawnGuards(o_.pieceList[pt][i], side))
+          t.Add(sign, &P.threatPawnMg[k - KNIGHT], &P.threatPawnEg[k - KNIGHT]);
+    }
+  }
+
+  // Room behind the pawns: the centre files' squares of the side's second
+  // to fourth ranks that hold no own pawn and no enemy pawn attacks.
+  template <class T>
+  void Space(T& t, int side) const {
+    int n = 0;
+    const int ownPawn = side ? WPAWN : BPAWN;
+    for (int rr = 1; rr <= 3; ++rr) {
+      const int row = side ? 7 - rr : rr;
+      for (int f = 2; f <= 5; ++f) {
+        const int sq = row * 16 + f;
+        if (b_[sq] != ownPawn && !PawnGuards(sq, 1 - side)) ++n;
+      }
+    }
+    if (n) t.Add(side ? n : -n, &P.spaceMg, nullptr);
+  }
+
+  // A piece on the side's fourth to sixth rank that a pawn of its own
+  // guards and no enemy pawn can ever drive away.
+  bool Outpost(int sq, int side) const {
+    const int rr = RelRank(sq, side);
+    if (rr < 3 || rr > 5 || !PawnGuards(sq, side)) return false;
+    const int f = File(sq), r = Row(sq);
+    for (int g = f - 1; g <= f + 1; g += 2) {
+      if (g < 0 || g > 7) continue;
+      if (side ? pf_->minRow[0][g] < r : pf_->maxRow[1][g] > r) return false;
+    }
+    return true;
+  }
+
+  // Counts an enemy piece c as a target of an attacker of kind 'by' when
+  // it is worth more or no pawn guards it; kings are left to king safety.
+  static void NoteVictim(int16_t c, int by, bool guarded, int* victims) {
+    const int k = __builtin_ctz(static_cast<unsigned>(static_cast<uint16_t>(c))) % 6 + 1;
+    if (k == KING) return;
+    const bool worthMore = by == ROOK ? k == QUEEN : k >= ROOK;
+    if (worthMore || !guarded) ++victims[k];
   }
 
   // Pawns in front of the king while it sits on its back two ranks.
@@ -273,7 +339,10 @@ class Evaluator {
     return b_[sq - 15] == BPAWN || b_[sq - 17] == BPAWN;
   }
 
-  int Slide(int sq, const int* dirs, int n, int own, int enemyKing, int* hits) const {
+  // Squares a slider reaches; attacks near the enemy king go to *hits and
+  // the enemy pieces it hits to victims (when given), as NoteVictim says.
+  int Slide(int sq, const int* dirs, int n, int own, int enemyKing, int* hits, int by,
+            int* victims) const {
     int mob = 0;
     for (int d = 0; d < n; ++d) {
       int to = sq + dirs[d];
@@ -282,7 +351,10 @@ class Evaluator {
         if (c == OFFBOARD || (c & own)) break;
         ++mob;
         if (Near(to, enemyKing)) ++*hits;
-        if (c) break;
+        if (c) {
+          if (victims) NoteVictim(c, by, PawnGuards(to, (own == M_WHITE) ? 0 : 1), victims);
+          break;
+        }
       }
     }
     return mob;
@@ -337,6 +409,8 @@ class Evaluator {
       p.eg /= 2;
     }
     t.Merge(p);
+    const bool free = !PieceAhead(sq, side);
+    if (free) t.Add(sign, nullptr, &P.passedFree[rr]);
     // Pawn ending: the enemy king outside the pawn's square cannot catch it.
     if (Officers(o_.pieceCnt, 1 - side) == 0) {
       const int promo = side ? File(sq) : 112 + File(sq);
@@ -344,11 +418,12 @@ class Evaluator {
       if (rr == 1) --steps;  // the double step
       int dKing = kDist[promo - king_[1 - side] + 119];
       if (toMove != side) --dKing;
-      if (dKing > steps && !OwnPieceAhead(sq, side)) t.Add(sign, nullptr, &P.unstoppable);
+      if (dKing > steps && free) t.Add(sign, nullptr, &P.unstoppable);
     }
   }
 
-  bool OwnPieceAhead(int sq, int side) const {
+  // Any piece on the pawn's way to promotion.
+  bool PieceAhead(int sq, int side) const {
     const int step = side ? -16 : 16;
     for (int s = sq + step; b_[s] != OFFBOARD; s += step)
       if (b_[s]) return true;

@@ -166,6 +166,12 @@ const EvalParams kDefaultEvalParams = {
     {2, 2, 3, 5},
     // kingDanger
     {0, 0, 0, 1, 3, 5, 7, 9, 12, 16, 20, 24, 28, 33, 39, 45, 51, 57, 64, 72, 80, 88, 96, 105, 115, 125, 135, 145, 156, 168, 180, 192, 204, 217, 231, 245, 259, 273, 288, 304, 320, 336, 352, 369, 387, 400, 400, 400},
+    // kingAttackers
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    // threatPawnMg, threatPawnEg, threatMinorMg, threatMinorEg, threatRookMg, threatRookEg
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0},
+    // passedFree, outpostMg, outpostEg, spaceMg
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0}, {0, 0}, 0,
 };
 // clang-format on
 
@@ -187,7 +193,11 @@ constexpr EvalParamInfo kTable[] = {
     EVAL_PARAM(rookOpenEg),   EVAL_PARAM(rookHalfMg),    EVAL_PARAM(rookHalfEg),
     EVAL_PARAM(rookSeventhMg), EVAL_PARAM(rookSeventhEg), EVAL_PARAM(shieldSecond),
     EVAL_PARAM(shieldMissing), EVAL_PARAM(shieldOpenFile), EVAL_PARAM(kingExposed),
-    EVAL_PARAM(attackUnits),  EVAL_PARAM(kingDanger),
+    EVAL_PARAM(attackUnits),  EVAL_PARAM(kingDanger),    EVAL_PARAM(kingAttackers),
+    EVAL_PARAM(threatPawnMg), EVAL_PARAM(threatPawnEg),  EVAL_PARAM(threatMinorMg),
+    EVAL_PARAM(threatMinorEg), EVAL_PARAM(threatRookMg), EVAL_PARAM(threatRookEg),
+    EVAL_PARAM(passedFree),   EVAL_PARAM(outpostMg),     EVAL_PARAM(outpostEg),
+    EVAL_PARAM(spaceMg),
 };
 #undef EVAL_PARAM
 const int kTableSize = static_cast<int>(sizeof kTable / sizeof kTable[0]);

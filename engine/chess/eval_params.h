@@ -22,6 +22,15 @@ struct EvalParams {
   int shieldSecond, shieldMissing, shieldOpenFile, kingExposed;
   int attackUnits[4];           // per attacked king square: N, B, R, Q
   int kingDanger[kSafetyMax];   // by the attack units summed
+  int kingAttackers[8];         // by the pieces attacking it, with queens on
+  // Enemy pieces attacked: by a pawn (N .. Q), and by a minor or a rook
+  // (P .. Q) when they are worth more or no pawn guards them.
+  int threatPawnMg[4], threatPawnEg[4];
+  int threatMinorMg[5], threatMinorEg[5];
+  int threatRookMg[5], threatRookEg[5];
+  int passedFree[8];                // nothing on the way to promotion
+  int outpostMg[2], outpostEg[2];   // knight, bishop
+  int spaceMg;                      // per safe square behind the centre
 };
 
 const int kEvalParamCount = static_cast<int>(sizeof(EvalParams) / sizeof(int));

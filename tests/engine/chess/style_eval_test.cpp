@@ -2,11 +2,13 @@
 // positions; the Alpha style must stay the plain material count.
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core_util.h"
+#include "eval_params.h"
 #include "localvariables.h"
 #include "merrow.h"
 #include "selective.h"
@@ -81,6 +83,33 @@ TEST_F(StyleTest, MirroredPositionsScoreAlikeForTheMover) {
     const std::string m = Mirror(f);
     EXPECT_EQ(Score(f), Score(m.c_str())) << f << "\nmirror " << m;
   }
+}
+
+// Whatever the weights, a position and its mirror agree: every term is
+// built alike for both sides.
+TEST_F(StyleTest, MirroredPositionsAgreeUnderAnyWeights) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "4k3/pp4pp/8/3N4/4P3/8/PP4PP/4K3 w - - 0 1",            // an outpost
+      "4k3/8/1p6/2r5/4P3/3N4/8/3QK2R b K - 0 1",              // threats
+      "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1",                // pieces at the king
+      "8/3k4/8/3P4/8/8/5K2/8 w - - 0 1",                      // a free passer
+      "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",  // space
+  };
+  const EvalParams saved = evalParams;
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3; ++round) {
+    int* w = EvalParamData(evalParams);
+    for (int i = 0; i < kEvalParamCount; ++i) w[i] = static_cast<int>(rng() % 61) - 30;
+    for (int i = 0; i < 4; ++i) evalParams.attackUnits[i] = 1 + static_cast<int>(rng() % 5);
+    EvalFullClearCache();
+    for (const char* f : fens) {
+      const std::string m = Mirror(f);
+      EXPECT_EQ(Score(f), Score(m.c_str())) << f << "\nmirror " << m;
+    }
+  }
+  evalParams = saved;
+  EvalFullClearCache();
 }
 
 TEST_F(StyleTest, PassedPawnGainsAsItAdvances) {

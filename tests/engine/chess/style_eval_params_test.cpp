@@ -1,0 +1,182 @@
+// The Full evaluation's parameter record: its text form, the hand-set
+// weights still giving their old scores, the traced form agreeing with the
+// evaluation, and each newer term firing exactly where it should.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core_util.h"
+#include "eval_params.h"
+#include "merrow.h"
+
+using namespace core_test;
+
+namespace {
+
+// The weights the evaluation reads, put back after each test.
+class EvalParamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = evalParams;
+    se_style = STYLE_FULL;
+  }
+  void TearDown() override {
+    evalParams = saved_;
+    EvalFullClearCache();
+    se_style = STYLE_ALPHA;
+  }
+  static int White(const char* fen) {
+    Merrow o;
+    EXPECT_EQ(SetFen(o, fen), 1) << fen;
+    const int v = o.Eval(-15000, 15000, o.color);
+    return o.color ? v : -v;
+  }
+  EvalParams saved_;
+};
+
+const EvalParamInfo& Named(const char* name) {
+  int n = 0;
+  const EvalParamInfo* t = EvalParamTable(&n);
+  for (int i = 0; i < n; ++i)
+    if (std::string(t[i].name) == name) return t[i];
+  ADD_FAILURE() << "no parameter " << name;
+  return t[0];
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(EvalParamsTest, TextRoundTripsAndBadTextChangesNothing) {
+  EvalParams p = kDefaultEvalParams;
+  EvalParamData(p)[Named("pstEg").offset + 77] = -123;
+  EvalParams q{};
+  std::string error;
+  ASSERT_TRUE(EvalParamsFromText(EvalParamsText(p), &q, &error)) << error;
+  EXPECT_EQ(EvalParamsText(q), EvalParamsText(p));
+  const char* bad[] = {
+      "tempo 10\nnoSuchWeight 3\n",  // unknown name
+      "tempo 10 11\n",               // too many values
+      "pieceMg 1 2 3\n",             // too few
+      "tempo x\n",                   // not a number
+      "tempo 99999999999\n",         // out of range
+  };
+  for (const char* text : bad) {
+    EvalParams r = p;
+    EXPECT_FALSE(EvalParamsFromText(text, &r, &error)) << text;
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(EvalParamsText(r), EvalParamsText(p)) << text;
+  }
+  // A partial table changes only what it names.
+  EvalParams r = p;
+  ASSERT_TRUE(EvalParamsFromText("# comment\ntempo 7\n", &r, &error)) << error;
+  EXPECT_EQ(r.tempo, 7);
+  EXPECT_EQ(r.pstEg[1][13], p.pstEg[1][13]);
+}
+
+// The weights as they were set by hand give the scores the evaluation had
+// before it read them from the record.
+TEST_F(EvalParamsTest, HandSetWeightsGiveTheirOldScores) {
+  std::string error;
+  const std::string text = ReadFile(std::string(SOURCE_DIR) + "/tests/engine/chess/eval_handset.txt");
+  ASSERT_FALSE(text.empty());
+  EvalParams p = kDefaultEvalParams;
+  ASSERT_TRUE(EvalParamsFromText(text, &p, &error)) << error;
+  evalParams = p;
+  EvalFullClearCache();
+  struct {
+    const char* fen;
+    int white;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 10},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 64},
+      {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", -323},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", -41},
+      {"8/5P2/8/8/3k4/8/1K6/8 b - - 0 1", 757},
+      {"6k1/1R6/8/8/8/8/5PPP/6K1 b - - 0 1", 1230},
+  };
+  for (const auto& c : cases) EXPECT_EQ(White(c.fen), c.white) << c.fen;
+}
+
+// The traced evaluation scores alike, and its terms add up to the score.
+TEST_F(EvalParamsTest, TraceAgreesWithTheEvaluation) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 20",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
+  };
+  std::unique_ptr<EvalTrace> t(new EvalTrace);
+  const int* w = EvalParamData(evalParams);
+  for (const char* f : fens) {
+    Merrow o;
+    ASSERT_EQ(SetFen(o, f), 1);
+    const int score = EvalFullTraced(o, o.color, t.get());
+    EXPECT_EQ(score, White(f)) << f;
+    double sum = 0;
+    for (int i = 0; i < kEvalParamCount; ++i)
+      sum += (t->mg[i] * t->phase + t->eg[i] * (24 - t->phase)) / 24.0 * w[i];
+    EXPECT_NEAR(t->material + sum * t->scale / 16.0, score, 2.0) << f;
+  }
+}
+
+// Each newer term on pairs of positions that differ where it looks: its
+// coefficient (White's view) in the one, none in the other.
+TEST_F(EvalParamsTest, NewTermsFireWhereTheyShould) {
+  struct {
+    const char* name;
+    int index;
+    bool eg;  // the ending's coefficient, else the middle game's
+    const char* fen;
+    int expected;
+  } cases[] = {
+      // A knight on d5 guarded by e4, no black pawn on c or e to chase it.
+      {"outpostMg", 0, false, "4k3/pp4pp/8/3N4/4P3/8/PP4PP/4K3 w - - 0 1", 1},
+      {"outpostMg", 0, false, "4k3/pp2p1pp/8/3N4/4P3/8/PP4PP/4K3 w - - 0 1", 0},  // e7 chases it
+      {"outpostMg", 0, false, "4k3/pp4pp/8/3N4/8/8/PP2P1PP/4K3 w - - 0 1", 0},    // unguarded
+      {"outpostMg", 1, false, "4k3/pp4pp/4p3/3b4/8/8/PP4PP/4K3 b - - 0 1", -1},   // black bishop
+      // A black knight attacked by a white pawn.
+      {"threatPawnMg", 0, false, "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", 1},
+      {"threatPawnMg", 0, false, "4k3/8/8/3n4/3P4/8/8/4K3 w - - 0 1", 0},
+      // A white knight attacks a black rook: worth more, guarded or not.
+      {"threatMinorMg", 3, false, "4k3/8/1p6/2r5/8/3N4/8/4K3 w - - 0 1", 1},
+      {"threatMinorMg", 3, false, "4k3/8/1p6/8/2r5/3N4/8/4K3 w - - 0 1", 0},
+      // A minor attacks a pawn only when no pawn guards it.
+      {"threatMinorMg", 0, false, "4k3/8/8/2p5/8/3N4/8/4K3 w - - 0 1", 1},
+      {"threatMinorMg", 0, false, "4k3/8/1p6/2p5/8/3N4/8/4K3 w - - 0 1", 0},
+      // A rook on the open file facing the queen.
+      {"threatRookMg", 4, false, "3qk3/8/8/8/8/8/8/3RK3 w - - 0 1", 1},
+      {"threatRookMg", 4, false, "3qk3/3p4/8/8/8/8/8/3RK3 w - - 0 1", 0},
+      // A passer with its way free, and one with a piece in front.
+      {"passedFree", 4, true, "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", 1},
+      {"passedFree", 4, true, "3bk3/8/8/3P4/8/8/8/4K3 w - - 0 1", 0},
+      // Two pieces near the king with queens on: attackers counted.
+      {"kingAttackers", 2, false, "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1", 1},
+      {"kingAttackers", 2, false, "6k1/5ppp/8/8/8/3B4/8/N2QK3 w - - 0 1", 0},
+  };
+  std::unique_ptr<EvalTrace> t(new EvalTrace);
+  for (const auto& c : cases) {
+    Merrow o;
+    ASSERT_EQ(SetFen(o, c.fen), 1) << c.fen;
+    EvalFullTraced(o, o.color, t.get());
+    const int i = Named(c.name).offset + c.index;
+    EXPECT_EQ(static_cast<int>(c.eg ? t->eg[i] : t->mg[i]), c.expected) << c.name << " " << c.fen;
+  }
+  // Space: the start position has it alike for both; a pawn on e5 frees
+  // e2 and takes d6 and f6 from Black.
+  const int space = Named("spaceMg").offset;
+  Merrow o;
+  ASSERT_EQ(SetFen(o, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1);
+  EvalFullTraced(o, o.color, t.get());
+  EXPECT_EQ(t->mg[space], 0);
+  ASSERT_EQ(SetFen(o, "rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"), 1);
+  EvalFullTraced(o, o.color, t.get());
+  EXPECT_EQ(t->mg[space], 3);
+}
+
+}  // namespace
