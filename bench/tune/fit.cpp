@@ -59,14 +59,30 @@ double Linear(const TuneSet& set, const TuneSample& s, const std::vector<double>
   return e;
 }
 
-double MeanLoss(const TuneSet& set, const std::vector<double>& w, double k, size_t from,
-                size_t to) {
+// Mean loss over the samples whose held-out mark is 'held' (all for null).
+double MeanLoss(const TuneSet& set, const std::vector<double>& w, double k,
+                const std::vector<bool>* marks, bool held) {
   double sum = 0;
-  for (size_t i = from; i < to; ++i) {
+  size_t n = 0;
+  for (size_t i = 0; i < set.samples.size(); ++i) {
+    if (marks && (*marks)[i] != held) continue;
     const TuneSample& s = set.samples[i];
     sum += LogLoss(s.result, Linear(set, s, w), k);
+    ++n;
   }
-  return to > from ? sum / static_cast<double>(to - from) : 0;
+  return n ? sum / static_cast<double>(n) : 0;
+}
+
+// Held-out positions come in runs of 64, about a game's worth, so that a
+// game's positions mostly stay on one side of the split.
+std::vector<bool> HeldOut(size_t n, double share) {
+  std::vector<bool> held(n);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned long long x = (i / 64 + 1) * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 29;
+    held[i] = static_cast<double>(x % 1000) < share * 1000;
+  }
+  return held;
 }
 
 std::vector<double> Weights(const EvalParams& p) {
@@ -163,7 +179,7 @@ double tune_fit_k(const TuneSet& set, const std::vector<double>& w) {
   const double g = (std::sqrt(5.0) - 1) / 2;
   for (int i = 0; i < 40; ++i) {
     const double c = b - g * (b - a), d = a + g * (b - a);
-    if (MeanLoss(set, w, c, 0, set.samples.size()) < MeanLoss(set, w, d, 0, set.samples.size()))
+    if (MeanLoss(set, w, c, nullptr, false) < MeanLoss(set, w, d, nullptr, false))
       b = d;
     else
       a = c;
@@ -174,15 +190,17 @@ double tune_fit_k(const TuneSet& set, const std::vector<double>& w) {
 void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k) {
   std::vector<double> w = Weights(*p);
   const size_t n = set.samples.size();
-  const size_t train = n - static_cast<size_t>(static_cast<double>(n) * opt.holdout);
+  const std::vector<bool> held = HeldOut(n, opt.holdout);
+  size_t train = 0;
+  for (size_t i = 0; i < n; ++i) train += held[i] ? 0 : 1;
   *k = tune_fit_k(set, w);
   std::fprintf(stderr, "k %.6f: loss %.6f (fit), %.6f (held out)\n", *k,
-               MeanLoss(set, w, *k, 0, train), MeanLoss(set, w, *k, train, n));
+               MeanLoss(set, w, *k, &held, false), MeanLoss(set, w, *k, &held, true));
 
   // Which weights move: seen often enough and not frozen by name.
   std::vector<int> seen(kEvalParamCount, 0);
-  for (size_t i = 0; i < train; ++i)
-    for (uint32_t j = 0; j < set.samples[i].count; ++j)
+  for (size_t i = 0; i < n; ++i)
+    for (uint32_t j = 0; j < set.samples[i].count && !held[i]; ++j)
       ++seen[set.features[set.samples[i].first + j].index];
   std::vector<bool> free(kEvalParamCount);
   for (int i = 0; i < kEvalParamCount; ++i) free[i] = seen[i] >= opt.min_count;
@@ -207,15 +225,16 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
   // The fit stops where the held-out positions stop gaining.
   const std::vector<double> start = w;
   std::vector<double> best = w;
-  double bestHeld = MeanLoss(set, w, *k, train, n);
+  const bool anyHeld = train < n;
+  double bestHeld = anyHeld ? MeanLoss(set, w, *k, &held, true) : 0;
   int bestIt = 0;
   std::vector<double> m(kEvalParamCount, 0), v(kEvalParamCount, 0), grad(kEvalParamCount);
   const double b1 = 0.9, b2 = 0.999;
   for (int it = 1; it <= opt.iterations; ++it) {
     std::fill(grad.begin(), grad.end(), 0.0);
-    for (size_t i = 0; i < train; ++i) {
+    for (size_t i = 0; i < n; ++i) {
       const TuneSample& s = set.samples[i];
-      if (!s.count) continue;
+      if (!s.count || held[i]) continue;
       const double g = (Sigmoid(*k * Linear(set, s, w)) - s.result) * *k;
       for (uint32_t j = 0; j < s.count; ++j) {
         const TuneFeature& f = set.features[s.first + j];
@@ -233,11 +252,12 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       w[i] -= opt.rate * mh / (std::sqrt(vh) + 1e-12);
     }
     if (it % 20 == 0 || it == opt.iterations) {
-      const double held = train < n ? MeanLoss(set, w, *k, train, n) : -it;
-      if (held < bestHeld) bestHeld = held, best = w, bestIt = it;
+      // Without held-out positions the last weights are kept.
+      const double out = anyHeld ? MeanLoss(set, w, *k, &held, true) : -it;
+      if (out < bestHeld) bestHeld = out, best = w, bestIt = it;
       if (it % 100 == 0)
         std::fprintf(stderr, "iteration %d: loss %.6f (fit), %.6f (held out)\n", it,
-                     MeanLoss(set, w, *k, 0, train), held);
+                     MeanLoss(set, w, *k, &held, false), out);
     }
   }
   std::fprintf(stderr, "kept iteration %d: held-out loss %.6f\n", bestIt, bestHeld);
