@@ -264,3 +264,58 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
   int* out = EvalParamData(*p);
   for (int i = 0; i < kEvalParamCount; ++i) out[i] = static_cast<int>(std::lround(best[i]));
 }
+
+void tune_local_search(const TuneSet& set, const std::vector<std::string>& names, double k,
+                       EvalParams* p) {
+  int n = 0;
+  const EvalParamInfo* table = EvalParamTable(&n);
+  evalParams = *p;
+  EvalFullClearCache();
+  double best = tune_loss_real(set, k);
+  for (bool better = true; better;) {
+    better = false;
+    for (int t = 0; t < n; ++t) {
+      if (std::find(names.begin(), names.end(), table[t].name) == names.end()) continue;
+      for (int i = 0; i < table[t].count; ++i)
+        for (int step : {1, -1}) {
+          int* v = EvalParamData(evalParams) + table[t].offset + i;
+          *v += step;
+          EvalFullClearCache();
+          const double loss = tune_loss_real(set, k);
+          if (loss < best) {
+            best = loss;
+            better = true;
+            std::fprintf(stderr, "%s[%d] %d: loss %.6f\n", table[t].name, i, *v, loss);
+            break;
+          }
+          *v -= step;
+        }
+    }
+  }
+  EvalFullClearCache();
+  *p = evalParams;
+}
+
+void tune_explain(const std::string& fen, FILE* out) {
+  std::unique_ptr<Merrow> o(new Merrow);
+  std::unique_ptr<EvalTrace> t(new EvalTrace);
+  o->style = STYLE_FULL;
+  if (o->SetupBoard(nullptr, nullptr, nullptr, fen.c_str(), "", history) != 1) {
+    std::fprintf(out, "not a position: %s\n", fen.c_str());
+    return;
+  }
+  const int score = EvalFullTraced(*o, o->color, t.get());
+  std::fprintf(out, "%s\nmaterial %d, phase %d, scale %d%s: %d for White\n", fen.c_str(),
+               t->material, t->phase, t->scale, t->fixed ? " (fixed)" : "", score);
+  int n = 0;
+  const EvalParamInfo* table = EvalParamTable(&n);
+  const int* w = EvalParamData(evalParams);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < table[i].count; ++j) {
+      const int at = table[i].offset + j;
+      if (t->mg[at] == 0 && t->eg[at] == 0) continue;
+      const double blended = (t->mg[at] * t->phase + t->eg[at] * (24 - t->phase)) / 24.0;
+      std::fprintf(out, "  %s[%d] = %d x %g: %+.1f\n", table[i].name, j, w[at], blended,
+                   blended * w[at] * t->scale / 16.0);
+    }
+}

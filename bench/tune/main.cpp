@@ -2,13 +2,18 @@
 //   bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...
 //     quiet positions of the games with their results, as EPD
 //   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
-//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
-//     fits the weights (from the defaults or FILE) to the results; writes
+//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-search NAME,...]
+//                  [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
+//     fits the weights (from the defaults or FILE) to the results, the
+//     -search ones by steps of the real evaluation's loss; writes
 //     the table as text (-out) and as the defaults' initializer (-cpp)
 //   bench_tune loss [-params FILE] POSITIONS
 //     the best k and the loss of the weights
-//   bench_tune params [FILE]
-//     the default weights (or FILE's over them) as text
+//   bench_tune params [-cpp] [FILE]
+//     the default weights (or FILE's over them) as text, or as the
+//     defaults' initializer
+//   bench_tune explain [-params FILE] FEN...
+//     each weight's share of the evaluation of each position
 // POSITIONS is an EPD file or "-" for standard input (e.g. from xz -dc).
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +32,11 @@ int Usage() {
   std::fprintf(stderr,
                "usage: bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
-               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
+               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-search NAME,...]\n"
+               "                      [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
-               "       bench_tune params [FILE]\n");
+               "       bench_tune params [-cpp] [FILE]\n"
+               "       bench_tune explain [-params FILE] FEN...\n");
   return 2;
 }
 
@@ -126,6 +133,7 @@ int Extract(const std::vector<std::string>& args) {
 int Fit(const std::vector<std::string>& args, bool fit) {
   TuneFitOptions opt;
   std::string positions, outText, outCpp;
+  std::vector<std::string> search;
   int rounds = 1;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -145,10 +153,10 @@ int Fit(const std::vector<std::string>& args, bool fit) {
       opt.holdout = x, ++i;
     } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
       rounds = static_cast<int>(x), ++i;
-    } else if (a == "-freeze" && more) {
+    } else if ((a == "-freeze" || a == "-search") && more) {
       std::stringstream names(args[++i]);
       std::string name;
-      while (std::getline(names, name, ',')) opt.frozen.push_back(name);
+      while (std::getline(names, name, ',')) (a == "-freeze" ? opt.frozen : search).push_back(name);
     } else if (a == "-out" && more) {
       outText = args[++i];
     } else if (a == "-cpp" && more) {
@@ -174,6 +182,7 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   double k = k0;
   for (int r = 0; r < rounds; ++r) {
     tune_fit(set, opt, &p, &k);
+    if (!search.empty()) tune_local_search(set, search, k, &p);
     evalParams = p;
     EvalFullClearCache();
     tune_trace(&set, &drift);
@@ -205,9 +214,23 @@ int main(int argc, char** argv) {
     return Extract(args);
   }
   if (mode == "fit" || mode == "loss") return Fit(args, mode == "fit");
-  if (mode == "params" && args.size() <= 1) {
+  if (mode == "explain") {
+    size_t i = 0;
+    if (args.size() >= 2 && args[0] == "-params") {
+      if (!LoadParams(args[1])) return 1;
+      i = 2;
+    }
+    if (i == args.size()) return Usage();
+    for (; i < args.size(); ++i) tune_explain(args[i], stdout);
+    return 0;
+  }
+  if (mode == "params") {
+    const bool cpp = !args.empty() && args[0] == "-cpp";
+    if (cpp) args.erase(args.begin());
+    if (args.size() > 1) return Usage();
     if (!args.empty() && !LoadParams(args[0])) return 1;
-    std::fputs(EvalParamsText(evalParams).c_str(), stdout);
+    std::fputs((cpp ? EvalParamsInitializer(evalParams) : EvalParamsText(evalParams)).c_str(),
+               stdout);
     return 0;
   }
   return Usage();

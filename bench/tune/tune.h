@@ -61,3 +61,9 @@ struct TuneFitOptions {
 // its progress to stderr.
 double tune_fit_k(const TuneSet& set, const std::vector<double>& w);
 void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k);
+// Each weight's share of the evaluation of one position, White's view.
+void tune_explain(const std::string& fen, FILE* out);
+// Steps the named weights (those no gradient reaches, e.g. the attack
+// units) one by one while the real evaluation's loss falls.
+void tune_local_search(const TuneSet& set, const std::vector<std::string>& names, double k,
+                       EvalParams* p);
