@@ -90,6 +90,27 @@ std::vector<double> Weights(const EvalParams& p) {
   return std::vector<double>(v, v + kEvalParamCount);
 }
 
+// Pool-adjacent violators: the nearest non-decreasing run of values to
+// v[at[0]], v[at[1]], ... (equal weights).
+void MakeMonotone(std::vector<double>& v, const std::vector<int>& at) {
+  std::vector<double> sum;
+  std::vector<int> len;
+  for (int i : at) {
+    sum.push_back(v[i]);
+    len.push_back(1);
+    while (sum.size() > 1 &&
+           sum[sum.size() - 2] / len[len.size() - 2] > sum.back() / len.back()) {
+      sum[sum.size() - 2] += sum.back();
+      len[len.size() - 2] += len.back();
+      sum.pop_back();
+      len.pop_back();
+    }
+  }
+  size_t k = 0;
+  for (size_t b = 0; b < sum.size(); ++b)
+    for (int j = 0; j < len[b]; ++j) v[at[k++]] = sum[b] / len[b];
+}
+
 }  // namespace
 
 bool tune_read(FILE* in, TuneSet* set, std::string* error) {
@@ -211,6 +232,16 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       if (f == table[t].name)
         for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
 
+  // Tables that must not fall along their index (a passer's worth by its
+  // rank): their free entries in order.
+  std::vector<std::vector<int>> monotone;
+  for (int t = 0; t < names; ++t)
+    if (std::find(opt.monotone.begin(), opt.monotone.end(), table[t].name) != opt.monotone.end()) {
+      monotone.emplace_back();
+      for (int i = 0; i < table[t].count; ++i)
+        if (free[table[t].offset + i]) monotone.back().push_back(table[t].offset + i);
+    }
+
   // Square tables move their files a and h, b and g ... together: half
   // the weights to fit, and no side of the board learns noise alone.
   std::vector<int> partner(kEvalParamCount);
@@ -251,6 +282,7 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
       w[i] -= opt.rate * mh / (std::sqrt(vh) + 1e-12);
     }
+    for (const std::vector<int>& at : monotone) MakeMonotone(w, at);
     if (it % 20 == 0 || it == opt.iterations) {
       // Without held-out positions the last weights are kept.
       const double out = anyHeld ? MeanLoss(set, w, *k, &held, true) : -it;

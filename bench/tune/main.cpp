@@ -2,8 +2,8 @@
 //   bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...
 //     quiet positions of the games with their results, as EPD
 //   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
-//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-search NAME,...]
-//                  [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
+//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-monotone NAME,...]
+//                  [-search NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
 //     fits the weights (from the defaults or FILE) to the results, the
 //     -search ones by steps of the real evaluation's loss; writes
 //     the table as text (-out) and as the defaults' initializer (-cpp)
@@ -32,8 +32,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
-               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-search NAME,...]\n"
-               "                      [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
+               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-monotone NAME,...]\n"
+               "                      [-search NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
                "       bench_tune params [-cpp] [FILE]\n"
                "       bench_tune explain [-params FILE] FEN...\n");
@@ -153,10 +153,12 @@ int Fit(const std::vector<std::string>& args, bool fit) {
       opt.holdout = x, ++i;
     } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
       rounds = static_cast<int>(x), ++i;
-    } else if ((a == "-freeze" || a == "-search") && more) {
+    } else if ((a == "-freeze" || a == "-search" || a == "-monotone") && more) {
+      std::vector<std::string>& list =
+          a == "-freeze" ? opt.frozen : a == "-search" ? search : opt.monotone;
       std::stringstream names(args[++i]);
       std::string name;
-      while (std::getline(names, name, ',')) (a == "-freeze" ? opt.frozen : search).push_back(name);
+      while (std::getline(names, name, ',')) list.push_back(name);
     } else if (a == "-out" && more) {
       outText = args[++i];
     } else if (a == "-cpp" && more) {
