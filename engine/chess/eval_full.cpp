@@ -79,7 +79,7 @@ struct PawnFiles {
 };
 
 // What depends on the pawns alone, cached by the pawn key: the files, the
-// doubled and isolated terms, and which pawns are passed.
+// doubled and isolated terms, the space, and which pawns are passed.
 struct PawnEntry {
   unsigned long long key;
   bool used;
@@ -216,7 +216,6 @@ class Evaluator {
         if (byRook[k]) t.Add(sign * byRook[k], &P.threatRookMg[k - 1], &P.threatRookEg[k - 1]);
       }
       PawnThreats(t, side);
-      Space(t, side);
     }
   }
 
@@ -328,6 +327,8 @@ class Evaluator {
         if (Passed(sq, side) && e.nPassed < 16)
           e.passed[e.nPassed++] = static_cast<unsigned char>(sq | (side ? 0x80 : 0));
       }
+      // The room behind the pawns is the pawns' own affair: cached with them.
+      Space(t, side);
     }
   }
 
