@@ -90,13 +90,13 @@ std::vector<double> Weights(const EvalParams& p) {
   return std::vector<double>(v, v + kEvalParamCount);
 }
 
-// Pool-adjacent violators: the nearest non-decreasing run of values to
-// v[at[0]], v[at[1]], ... (equal weights).
+// Pool-adjacent violators: the nearest run of values to v[at[0]],
+// v[at[1]], ... that rises by at least one from each to the next.
 void MakeMonotone(std::vector<double>& v, const std::vector<int>& at) {
   std::vector<double> sum;
   std::vector<int> len;
-  for (int i : at) {
-    sum.push_back(v[i]);
+  for (size_t j = 0; j < at.size(); ++j) {
+    sum.push_back(v[at[j]] - static_cast<double>(j));
     len.push_back(1);
     while (sum.size() > 1 &&
            sum[sum.size() - 2] / len[len.size() - 2] > sum.back() / len.back()) {
@@ -108,7 +108,7 @@ void MakeMonotone(std::vector<double>& v, const std::vector<int>& at) {
   }
   size_t k = 0;
   for (size_t b = 0; b < sum.size(); ++b)
-    for (int j = 0; j < len[b]; ++j) v[at[k++]] = sum[b] / len[b];
+    for (int j = 0; j < len[b]; ++j, ++k) v[at[k]] = sum[b] / len[b] + static_cast<double>(k);
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       if (f == table[t].name)
         for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
 
-  // Tables that must not fall along their index (a passer's worth by its
+  // Tables that must rise along their index (a passer's worth by its
   // rank): their free entries in order.
   std::vector<std::vector<int>> monotone;
   for (int t = 0; t < names; ++t)

@@ -54,7 +54,7 @@ struct TuneFitOptions {
   double rate = 1.0;       // Adam's step, in centipawns
   int min_count = 200;     // weights seen in fewer positions stay
   std::vector<std::string> frozen;
-  std::vector<std::string> monotone;  // tables kept non-decreasing
+  std::vector<std::string> monotone;  // tables kept rising by one or more
   double holdout = 0.1;    // share of positions kept out of the fit
   double l2 = 0;           // pull toward the starting weights, per cp squared
 };
