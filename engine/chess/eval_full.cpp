@@ -71,6 +71,33 @@ struct TracedTerms : Terms {
 
 const EvalParams& P = evalParams;
 
+// Which of the optional terms carry a weight: the others are not worked
+// out at all (the tuner's traced evaluation works out every one).
+struct TermsOn {
+  bool threats, outposts, kingAttackers, passedFree, space;
+};
+
+bool AnyWeight(const int* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (v[i]) return true;
+  return false;
+}
+
+TermsOn TermsOf(const EvalParams& p) {
+  TermsOn on;
+  on.threats = AnyWeight(p.threatPawnMg, 4) || AnyWeight(p.threatPawnEg, 4) ||
+               AnyWeight(p.threatMinorMg, 5) || AnyWeight(p.threatMinorEg, 5) ||
+               AnyWeight(p.threatRookMg, 5) || AnyWeight(p.threatRookEg, 5);
+  on.outposts = AnyWeight(p.outpostMg, 2) || AnyWeight(p.outpostEg, 2);
+  on.kingAttackers = AnyWeight(p.kingAttackers, 8);
+  on.passedFree = AnyWeight(p.passedFree, 8);
+  on.space = p.spaceMg != 0;
+  return on;
+}
+
+TermsOn termsOn = TermsOf(evalParams);
+const TermsOn kAllTerms = {true, true, true, true, true};
+
 // What the pawn pass learns per side (index 1 White, 0 Black) and file.
 struct PawnFiles {
   signed char cnt[2][8];
@@ -93,7 +120,7 @@ PawnEntry pawnCache[kPawnCacheSize];
 
 class Evaluator {
  public:
-  Evaluator(const Orvane& o) : o_(o), b_(o.board) {
+  Evaluator(const Orvane& o, const TermsOn& on) : o_(o), b_(o.board), on_(on) {
     king_[1] = o.pieceList[PieceType(KING, COLOR_WHITE)][0];
     king_[0] = o.pieceList[PieceType(KING, COLOR_BLACK)][0];
   }
@@ -170,24 +197,26 @@ class Evaluator {
           if (Near(to, enemyKing)) ++hits;
           const bool guarded = PawnGuards(to, 1 - side);
           if (!guarded) ++mob;
-          if (c) NoteVictim(c, BISHOP, guarded, byMinor);
+          if (c && on_.threats) NoteVictim(c, BISHOP, guarded, byMinor);
         }
         t.Add(sign, &P.mobMg[0][mob], &P.mobEg[0][mob]);
         if (hits) units += hits * P.attackUnits[0], ++attackers;
-        if (Outpost(sq, side)) t.Add(sign, &P.outpostMg[0], &P.outpostEg[0]);
+        if (on_.outposts && Outpost(sq, side)) t.Add(sign, &P.outpostMg[0], &P.outpostEg[0]);
       }
       for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
         const int sq = o_.pieceList[bishops][i];
         int hits = 0;
-        const int mob = Slide(sq, kDirs + 4, 4, own, enemyKing, &hits, BISHOP, byMinor);
+        const int mob =
+            Slide(sq, kDirs + 4, 4, own, enemyKing, &hits, BISHOP, on_.threats ? byMinor : nullptr);
         t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
         if (hits) units += hits * P.attackUnits[1], ++attackers;
-        if (Outpost(sq, side)) t.Add(sign, &P.outpostMg[1], &P.outpostEg[1]);
+        if (on_.outposts && Outpost(sq, side)) t.Add(sign, &P.outpostMg[1], &P.outpostEg[1]);
       }
       for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
         const int sq = o_.pieceList[rooks][i];
         int hits = 0;
-        const int mob = Slide(sq, kDirs, 4, own, enemyKing, &hits, ROOK, byRook);
+        const int mob =
+            Slide(sq, kDirs, 4, own, enemyKing, &hits, ROOK, on_.threats ? byRook : nullptr);
         t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
         if (hits) units += hits * P.attackUnits[2], ++attackers;
         const int f = File(sq);
@@ -209,13 +238,13 @@ class Evaluator {
         const int u = units < kSafetyMax ? units : kSafetyMax - 1;
         t.Add(sign, &P.kingDanger[u], nullptr);
       }
-      if (attackers && o_.pieceCnt[queens] > 0)
+      if (on_.kingAttackers && attackers && o_.pieceCnt[queens] > 0)
         t.Add(sign, &P.kingAttackers[attackers < 8 ? attackers : 7], nullptr);
       for (int k = PAWN; k <= QUEEN; ++k) {
         if (byMinor[k]) t.Add(sign * byMinor[k], &P.threatMinorMg[k - 1], &P.threatMinorEg[k - 1]);
         if (byRook[k]) t.Add(sign * byRook[k], &P.threatRookMg[k - 1], &P.threatRookEg[k - 1]);
       }
-      PawnThreats(t, side);
+      if (on_.threats) PawnThreats(t, side);
     }
   }
 
@@ -328,7 +357,7 @@ class Evaluator {
           e.passed[e.nPassed++] = static_cast<unsigned char>(sq | (side ? 0x80 : 0));
       }
       // The room behind the pawns is the pawns' own affair: cached with them.
-      Space(t, side);
+      if (on_.space) Space(t, side);
     }
   }
 
@@ -410,8 +439,7 @@ class Evaluator {
       p.eg /= 2;
     }
     t.Merge(p);
-    const bool free = !PieceAhead(sq, side);
-    if (free) t.Add(sign, nullptr, &P.passedFree[rr]);
+    if (on_.passedFree && !PieceAhead(sq, side)) t.Add(sign, nullptr, &P.passedFree[rr]);
     // Pawn ending: the enemy king outside the pawn's square cannot catch it.
     if (Officers(o_.pieceCnt, 1 - side) == 0) {
       const int promo = side ? File(sq) : 112 + File(sq);
@@ -419,7 +447,7 @@ class Evaluator {
       if (rr == 1) --steps;  // the double step
       int dKing = kDist[promo - king_[1 - side] + 119];
       if (toMove != side) --dKing;
-      if (dKing > steps && free) t.Add(sign, nullptr, &P.unstoppable);
+      if (dKing > steps && !PieceAhead(sq, side)) t.Add(sign, nullptr, &P.unstoppable);
     }
   }
 
@@ -435,6 +463,7 @@ class Evaluator {
   const int16_t* b_;
   int king_[2];
   const PawnFiles* pf_ = nullptr;
+  const TermsOn on_;
 };
 
 // Non-pawn material of one side in the units of mat[].
@@ -506,7 +535,7 @@ bool BareKing(const Orvane& o, int material, int* out) {
 template <class T>
 int Positional(const Orvane& o, int material, char color, int alpha, int beta, T& t,
                int* phaseOut) {
-  Evaluator ev(o);
+  Evaluator ev(o, T::kTraced ? kAllTerms : termsOn);
   const int phase = ev.Phase();
   *phaseOut = phase;
   t.Add(color ? 1 : -1, &P.tempo, &P.tempo);
@@ -528,7 +557,10 @@ int Positional(const Orvane& o, int material, char color, int alpha, int beta, T
 
 }  // namespace
 
-void EvalFullClearCache() { std::memset(static_cast<void*>(pawnCache), 0, sizeof pawnCache); }
+void EvalFullClearCache() {
+  std::memset(static_cast<void*>(pawnCache), 0, sizeof pawnCache);
+  termsOn = TermsOf(evalParams);
+}
 
 short Merrow::EvalFull(short alpha, short beta, char color) {
   const int material = Orvane::Eval(alpha, beta, 1);

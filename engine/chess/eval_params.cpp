@@ -9,7 +9,7 @@
 #include <sstream>
 
 // clang-format off
-const EvalParams kDefaultEvalParams = {
+constexpr EvalParams kDefaultEvalParams = {
     // tempo
     10,
     // pieceMg, pieceEg
@@ -175,6 +175,7 @@ const EvalParams kDefaultEvalParams = {
 };
 // clang-format on
 
+// Set before any dynamic initialisation: the evaluation reads it in its own.
 EvalParams evalParams = kDefaultEvalParams;
 
 namespace {
@@ -279,7 +280,7 @@ bool EvalParamsFromText(const std::string& text, EvalParams* p, std::string* err
 
 std::string EvalParamsInitializer(const EvalParams& p) {
   const int* v = EvalParamData(p);
-  std::string out = "const EvalParams kDefaultEvalParams = {\n";
+  std::string out = "constexpr EvalParams kDefaultEvalParams = {\n";
   for (const EvalParamInfo& e : kTable) {
     out += "    // " + std::string(e.name) + "\n    ";
     if (e.count == 1) {

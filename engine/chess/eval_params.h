@@ -76,5 +76,6 @@ class Orvane;
 int EvalFullTraced(const Orvane& o, char toMove, EvalTrace* trace);
 
 // The evaluation's cache of pawn terms holds values of the weights it was
-// filled with; whoever changes evalParams empties it.
+// filled with, and it skips the terms without weight; whoever changes
+// evalParams calls this.
 void EvalFullClearCache();
