@@ -1,7 +1,9 @@
 // The Full style's evaluation: the material balance plus piece placement
 // by game phase, pawn structure, mobility, rooks on files, king safety and
-// the knowledge of the basic endings.  Everything is summed White minus
-// Black, so a position and its colour mirror score alike for the mover.
+// the knowledge of the basic endings, and the optional terms (threats,
+// outposts, space, king attackers, free passers) when they have a weight.
+// The weights are the record of eval_params.h.  Everything is summed White
+// minus Black, so a position and its colour mirror score alike for the mover.
 #include <cstdlib>
 #include <cstring>
 
