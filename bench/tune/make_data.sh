@@ -7,10 +7,12 @@
 # the positions: the fit then learns orvane's habits as if they won games.
 #   bench/tune/make_data.sh [BUILD-DIR [SELF-GAMES [SF-GAMES [PARALLEL]]]]
 # The games are played by a copy of the build's orvane, so a rebuild while
-# they run changes nothing.  Then, for example:
-#   xz -dc bench/data/tune.epd.xz | build/bench/bench_tune fit -l2 1e-7 \
-#     -freeze kingDanger,passedFree,attackUnits,pstEg,isolatedMg,isolatedEg \
-#     -monotone passedMg,passedEg,passedKing -cpp /tmp/defaults.inc -
+# they run changes nothing.  The optional terms alone were fitted so
+# (bench/data/tune-candidate.txt, after setting its few negative threat and
+# outpost weights to 0):
+#   frozen=$(sed -n '1,/^kingDanger/s/ .*//p' tests/engine/chess/eval_handset.txt | paste -sd,)
+#   xz -dc bench/data/tune.epd.xz | build/bench/bench_tune fit -iterations 1000 -rate 0.5 \
+#     -l2 2e-8 -monotone passedFree -freeze "$frozen" -out /tmp/weights.txt -
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
