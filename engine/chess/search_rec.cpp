@@ -121,10 +121,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     if (selective) {
       // Without a standing score, or when the opponent is down to king and
       // pawns (where one capture may decide), no capture is hopeless.
-      const int opp = 1 - color;
-      const bool officers = pieceCnt[PieceType(QUEEN, opp)] + pieceCnt[PieceType(ROOK, opp)] +
-                                pieceCnt[PieceType(BISHOP, opp)] + pieceCnt[PieceType(KNIGHT, opp)] >
-                            0;
+      const bool officers = HasOfficers(*this, 1 - color);
       KeepWinningCaptures(*this, caps, &nCaps, best > NO_VALUE && officers ? alpha - best : -KING_TAKEN);
     }
     if (nCaps == 0) return best;  // nothing to search, nothing to store
@@ -161,6 +158,19 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   Move_t tableMove = noTableMove;
   tableMove.to = 0;
   tableMove.flags = 0;
+  if (selective && depth > 0 && beta - alpha == 1) {
+    // A scout node trusts a record of its own depth or more, as the step
+    // does; nodes on the principal line search on, so it stays whole.
+    short hv = 0, hd = 0, ev = 0;
+    char kind = BOUND_NONE, ef = 0;
+    Move_t hm = {NO_MOVE, 0, 0}, em = hm;
+    table->SendQuery(static_cast<long long>(posKey), castling, epFile, color, 0, 0, &hv, &hd,
+                     &kind, &hm, &ef, &em, &ev, depth);
+    if (kind != BOUND_NONE && hd >= depth &&
+        (kind == BOUND_EXACT || (kind == BOUND_LOWER && hv >= beta) ||
+         (kind == BOUND_UPPER && hv <= alpha)))
+      return hv;
+  }
   if (depth > 0 && LeafTableMove() && table->TableMove(mixed, slot, &tableMove)) {
     // Played first only if this position really has it (a stored move may
     // belong to another position of the same slot key).

@@ -93,6 +93,13 @@ inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {
   return depth < kLeafPruneDepth && staticEval + kFutilityMargin[depth] <= alpha;
 }
 
+// Whether the side color has a piece besides king and pawns.
+inline bool HasOfficers(const Orvane& o, int color) {
+  return o.pieceCnt[PieceType(QUEEN, color)] + o.pieceCnt[PieceType(ROOK, color)] +
+             o.pieceCnt[PieceType(BISHOP, color)] + o.pieceCnt[PieceType(KNIGHT, color)] >
+         0;
+}
+
 // Depth from which a step-wise node without a table move is searched a
 // ply less deep (internal iterative reduction).
 const int kIirDepth = 6;

@@ -124,4 +124,36 @@ TEST(SearchSelective, PruningKeepsMatesAndLegalityNearTheLeaves) {
   se_style = STYLE_ALPHA;
 }
 
+// The recursive search of the selective style trusts a table record of
+// enough depth at a scout node, never on the principal line.
+TEST(SearchSelective, RecursiveScoutNodesTakeTableCutOffs) {
+  const char* fen = "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1";
+  struct Case {
+    const char* what;
+    short alpha, beta, storedDepth;
+    bool cut;
+  } cases[] = {
+      {"scout window, deep enough", 99, 100, 3, true},
+      {"scout window, too shallow", 99, 100, 1, false},
+      {"open window", -1000, 1000, 3, false},
+  };
+  se_style = STYLE_FULL;
+  for (const Case& c : cases) {
+    GameHistory hist[4];
+    JobPtr job = MakeJob(fen, hist);
+    job->style = STYLE_FULL;
+    Hashtable table(nullptr, 1009);
+    Move_t none = NoMove();
+    // A lower bound of 5000 no search of this position would give.
+    table.PushHash(&none, BOUND_LOWER, 5000, c.storedDepth, 1, job->posKey, job->castling,
+                   job->epFile, job->color);
+    Move_t last = Mv(20, 36), best = NoMove();
+    long long counter = 0;
+    const short v = job->Alphabeta(c.alpha, c.beta, 2, 1, &last, job->color, 4, &counter, 0, 0,
+                                   &best, &table);
+    EXPECT_EQ(c.cut, v == 5000) << c.what << ": " << v;
+  }
+  se_style = STYLE_ALPHA;
+}
+
 }  // namespace
