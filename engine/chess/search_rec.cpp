@@ -220,7 +220,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     short undo;
     DoMove(m, &undo, &castling, &epFile, color, 1);
     if (leafPruning && i > 0 && !(m->flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) &&
-        !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) &&
+        !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) && !AdvancedPawnPush(*m, color) &&
         FutileQuietMove(depth, i, staticEval, alpha) &&
         !FieldIsAttacked(pieceList[PieceType(KING, 1 - color)][0], static_cast<char>(1 - color))) {
       // Skipped, but counted when legal: the node is not mated or stalemated

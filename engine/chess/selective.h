@@ -41,18 +41,29 @@ inline int LateMoveReductionTable(int depth, int index) {
   return table.r[depth < 63 ? depth : 63][index < 63 ? index : 63];
 }
 
+// A pawn of the side color stepping onto the last rank but one: one move
+// from promotion, it is a threat no static score sees.
+inline bool AdvancedPawnPush(const Move_t& m, int color) {
+  return (m.flags & F_PAWN) && (m.to >> 4) == (color ? 1 : 6);
+}
+
 // Plies the move m (made on the board by the side color) is searched less
 // deep than its siblings: late quiet moves at nodes with depth to spare.
-// Never in check, never for captures, promotions, castling, killers or
-// the table move, never when m gives check.
+// Never in check, never for captures, promotions, castling, killers, the
+// table move or pawns about to promote, never when m gives check; at the
+// root by a ply at most.
 inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move_t& m,
                              char color) {
   if (n.depth < 3 || n.index < 3 || n.inCheck) return 0;
   if (m.flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) return 0;
   if (n.tableMove.from == m.from && n.tableMove.to == m.to) return 0;
+  if (AdvancedPawnPush(m, color)) return 0;
   if (IsKillerMove(n.ply, m)) return 0;
   int r = LateMoveReductionTable(n.depth, n.index);
   if (n.pv) --r;
+  // A root move that a reduced search misjudges is lost for the whole
+  // iteration: the root reduces by a ply at most.
+  if (n.ply == 0 && r > 1) r = 1;
   if (r > n.depth - 1) r = n.depth - 1;  // down to quiescence at most
   if (r <= 0) return 0;
   const int opp = 1 - color;

@@ -35,6 +35,7 @@ TEST(SearchSelective, LateMoveReductionFiresOnlyOnLateQuietMoves) {
       {"under-promotion", "b7", "b8", KNIGHT, 6, 5, false, false, false, false, 0},
       {"gives check", "h1", "h8", 0, 6, 5, false, false, false, false, 0},
       {"castling", "e1", "g1", 0, 6, 5, false, false, false, false, 0},
+      {"pawn about to promote", "b7", "b8", QUEEN, 6, 5, false, false, false, false, 0},
   };
   GameHistory hist[GAME_HIST_SIZE];
   for (const ReductionCase& c : cases) {
@@ -52,6 +53,39 @@ TEST(SearchSelective, LateMoveReductionFiresOnlyOnLateQuietMoves) {
     job->UndoMove(&found, undo, &job->epFile, 0, &job->castling, 3, mover, 1);
   }
   Orvane::ClearKillers();
+}
+
+TEST(SearchSelective, LateMoveReductionSparesPushesToTheSeventhAndTheRoot) {
+  // White pawns on b6 and e2; the king far from the black one.
+  const char* fen = "4k3/8/1P6/8/8/8/4P3/K7 w - - 0 1";
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    int depth, index, ply;
+    int expected;
+  } cases[] = {
+      {"push to the seventh", "b6", "b7", 8, 10, 3, 0},
+      {"quiet push elsewhere", "e2", "e3", 8, 10, 3, 2},
+      {"root: a ply at most", "e2", "e3", 8, 10, 0, 1},
+      {"root, early move: none", "e2", "e3", 8, 2, 0, 0},
+  };
+  GameHistory hist[GAME_HIST_SIZE];
+  for (const Case& c : cases) {
+    JobPtr job = MakeJob(fen, hist);
+    Orvane::ClearKillers();
+    Move_t found;
+    ASSERT_TRUE(job->FindMove(Mv(Sq(c.from), Sq(c.to)), &found, false)) << c.what;
+    const ReductionNode n = {c.depth, c.ply, c.index, false, false, NoMove()};
+    short undo;
+    job->DoMove(&found, &undo, &job->castling, &job->epFile, job->color, 1);
+    EXPECT_EQ(c.expected, LateMoveReduction(*job, n, found, COLOR_WHITE)) << c.what;
+    job->UndoMove(&found, undo, &job->epFile, 0, &job->castling, 0, COLOR_WHITE, 1);
+  }
+  // Black's pushes to its seventh rank are to the second.
+  EXPECT_TRUE(AdvancedPawnPush(Mv(Sq("b3"), Sq("b2"), F_PAWN), COLOR_BLACK));
+  EXPECT_FALSE(AdvancedPawnPush(Mv(Sq("b3"), Sq("b2"), F_PAWN), COLOR_WHITE));
+  EXPECT_FALSE(AdvancedPawnPush(Mv(Sq("b6"), Sq("b7"), 0), COLOR_WHITE));  // not a pawn
 }
 
 TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
