@@ -59,7 +59,7 @@ void KeepWinningCaptures(const Orvane& o, Move_t* caps, int* n, int need) {
   }
   *n = kept;
 }
-}
+}  // namespace
 
 short Orvane::Alphabeta(short alpha, short beta, short depth, short ply, Move_t*, char color,
                         char nodeType, long long*, int, int, Move_t* bestOut,
@@ -215,22 +215,32 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     } else if (depth <= 0 && !(m->flags & F_CAPTURE)) {
       break;
     }
+    // A quiet move the leaf rules would skip unless it checks.
+    const bool futile = leafPruning && i > 0 &&
+                        !(m->flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) &&
+                        !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) &&
+                        !AdvancedPawnPush(*m, color) &&
+                        FutileQuietMove(depth, i, staticEval, alpha);
+    // Skipped, but counted when legal: the node is not mated or stalemated
+    // for want of searched moves, and fails low at most to alpha.
+    const short futileValue = staticEval < alpha ? staticEval : alpha;
+    if (futile && PlainQuietMove(*this, *m, color)) {
+      // Surely legal and no check: no need to play it to know.
+      ++legal;
+      if (futileValue > best) best = futileValue;
+      continue;
+    }
     const char savedCastling = castling;
     const char savedEp = epFile;
     short undo;
     DoMove(m, &undo, &castling, &epFile, color, 1);
-    if (leafPruning && i > 0 && !(m->flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) &&
-        !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) && !AdvancedPawnPush(*m, color) &&
-        FutileQuietMove(depth, i, staticEval, alpha) &&
+    if (futile &&
         !FieldIsAttacked(pieceList[PieceType(KING, 1 - color)][0], static_cast<char>(1 - color))) {
-      // Skipped, but counted when legal: the node is not mated or stalemated
-      // for want of searched moves, and fails low at most to alpha.
       const bool ok = !FieldIsAttacked(pieceList[PieceType(KING, color)][0], color);
       UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
       if (ok) {
         ++legal;
-        const short fv = staticEval < alpha ? staticEval : alpha;
-        if (fv > best) best = fv;
+        if (futileValue > best) best = futileValue;
       }
       continue;
     }

@@ -90,6 +90,32 @@ inline bool ReverseFutility(int depth, int staticEval, int beta) {
   return staticEval - kReverseFutilityMargin * depth >= beta;
 }
 
+// A quiet move (no capture, castling, en passant or promotion) of side
+// color, not in check, that surely neither leaves its own king attacked nor
+// attacks the other: not a king move, not from a line to either king (a
+// pin or a discovered check), not onto a square from which the piece
+// reaches the other king. Anything in doubt is played to be sure.
+inline bool PlainQuietMove(Orvane& o, const Move_t& m, int color) {
+  const int16_t piece = o.board[m.from];
+  const int kind = o.pieceIndex[static_cast<uint16_t>(piece)];
+  const int k = kind > BLACK_TYPES ? kind - BLACK_TYPES : kind;
+  if (k == KING) return false;
+  const int own = o.pieceList[PieceType(KING, color)][0];
+  const int other = o.pieceList[PieceType(KING, 1 - color)][0];
+  const int dOwn = interfere[own - m.from + 144];
+  if (dOwn >= 1 && dOwn <= 8 &&
+      o.connected(static_cast<unsigned char>(own), m.from, M_ROOKQUEEN | M_BISHOPQUEEN) &&
+      interfere[own - m.to + 144] != dOwn)
+    return false;
+  const int dOther = interfere[other - m.from + 144];
+  if (dOther >= 1 && dOther <= 8) return false;
+  if (k == PAWN) {
+    const int a = color ? m.to - 15 : m.to + 15, b = color ? m.to - 17 : m.to + 17;
+    return other != a && other != b;
+  }
+  return !o.connected(static_cast<unsigned char>(other), m.to, piece);
+}
+
 // Razoring: at depth 1-2 an evaluation this far below alpha is left to
 // quiescence; only when a capture lifts it above alpha is the node searched.
 const int kRazorMargin[kLeafPruneDepth] = {0, 300, 550};

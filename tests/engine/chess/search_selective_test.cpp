@@ -190,4 +190,44 @@ TEST(SearchSelective, RecursiveScoutNodesTakeTableCutOffs) {
   se_style = STYLE_ALPHA;
 }
 
+// The skip of a futile quiet move without playing it: whatever it lets
+// through must be legal and give no check, and it must let many through.
+TEST(SearchSelective, PlainQuietMovesAreLegalAndGiveNoCheck) {
+  const char* fens[] = {
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+      "4k3/8/8/1b6/8/3N4/4K3/8 w - - 0 1",            // knight pinned to its king
+      "4k3/4r3/8/8/8/8/4B3/4K2R w K - 0 1",           // bishop pinned on the file
+      "3qk3/8/8/8/8/8/3PP3/3QKB2 w - - 0 1",          // pawns before both kings
+      "4k3/8/8/8/8/8/R7/B3K3 w - - 0 1",              // discovered lines to the king
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+  };
+  GameHistory hist[4];
+  int plain = 0, quiet = 0;
+  for (const char* fen : fens) {
+    JobPtr job = MakeJob(fen, hist);
+    const char c = job->color;
+    ASSERT_FALSE(job->FieldIsAttacked(job->pieceList[PieceType(KING, c)][0], c)) << fen;
+    Move_t q[MAX_QUIET], t[MAX_TACTICAL];
+    int nq = 0, nt = 0;
+    job->GenerateMoves(q, t, c, &nq, &nt);
+    for (int i = 0; i < nq; ++i) {
+      Move_t m = q[i];
+      if (m.flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) continue;
+      ++quiet;
+      if (!PlainQuietMove(*job, m, c)) continue;
+      ++plain;
+      const char castling = job->castling, ep = job->epFile;
+      short undo;
+      job->DoMove(&m, &undo, &job->castling, &job->epFile, c, 1);
+      EXPECT_FALSE(job->FieldIsAttacked(job->pieceList[PieceType(KING, c)][0], c))
+          << fen << " " << MoveText(m) << " leaves the king attacked";
+      EXPECT_FALSE(job->FieldIsAttacked(job->pieceList[PieceType(KING, 1 - c)][0],
+                                        static_cast<char>(1 - c)))
+          << fen << " " << MoveText(m) << " gives check";
+      job->UndoMove(&m, undo, &job->epFile, ep, &job->castling, castling, c, 1);
+    }
+  }
+  EXPECT_GT(plain, quiet / 3);  // the positions above are full of lines to the kings
+}
+
 }  // namespace
