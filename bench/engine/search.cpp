@@ -3,8 +3,10 @@
 // one thread on the same positions, and the ratio of the node rates. Given
 // a second orvane (an earlier build), both are run in turn, three rounds,
 // and their node counts and best rates compared: the same count means the
-// same trees. The Full style's bench follows, for its node rate.
-//   bench_search [orvane-depth [stockfish-depth [orvane [earlier-orvane]]]]
+// same trees. The Full style's bench follows, for its node rate. Last, the
+// depth each engine completes in a fixed time on every bench position
+// (Full, Alpha and stockfish; seconds 0 leaves it out).
+//   bench_search [orvane-depth [stockfish-depth [orvane [earlier-orvane [seconds]]]]]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +51,65 @@ BenchRun RunBench(const std::string& exe, int depth, const char* style = "Alpha"
   return r;
 }
 
+// Deepest completed iteration of one "go movetime" on each position, from
+// the engine's "info ... depth N ... pv" lines; -1 when it says nothing.
+std::vector<int> DepthsIn(const std::vector<std::string>& cmd, const std::vector<std::string>& setup,
+                          const std::vector<std::string>& fens, int ms) {
+  std::vector<int> depths;
+  Proc p(cmd);
+  p.Send("uci");
+  for (const std::string& line : setup) p.Send(line);
+  p.Send("isready");
+  if (!p.WaitFor("readyok", nullptr, 30000)) return depths;
+  std::string line;
+  for (const std::string& fen : fens) {
+    p.Send("ucinewgame");
+    p.Send("position fen " + fen);
+    p.Send("go movetime " + std::to_string(ms));
+    int depth = -1;
+    while (p.ReadLine(line, ms + 30000)) {
+      if (line.compare(0, 5, "info ") == 0 && line.find(" pv ") != std::string::npos) {
+        const long long d = NumberAfter(line, " depth ");
+        if (d > depth) depth = static_cast<int>(d);
+      }
+      if (line.compare(0, 8, "bestmove") == 0) break;
+    }
+    depths.push_back(depth);
+  }
+  p.Send("quit");
+  return depths;
+}
+
+double Mean(const std::vector<int>& v) {
+  double sum = 0;
+  for (int d : v) sum += d;
+  return v.empty() ? 0 : sum / v.size();
+}
+
+void CompareDepths(const std::string& exe, const std::vector<std::string>& fens, double seconds) {
+  const int ms = static_cast<int>(seconds * 1000 + 0.5);
+  std::vector<std::string> engines = {"orvane Full", "orvane Alpha"};
+  std::vector<std::vector<int>> depths = {
+      DepthsIn({exe}, {"setoption name Style value Full"}, fens, ms),
+      DepthsIn({exe}, {"setoption name Style value Alpha"}, fens, ms)};
+  if (!std::string(STOCKFISH_EXE).empty()) {
+    engines.push_back("stockfish");
+    depths.push_back(DepthsIn({STOCKFISH_EXE},
+                              {"setoption name Threads value 1", "setoption name Hash value 16"},
+                              fens, ms));
+  }
+  std::printf("depth in %.1f s a position:", seconds);
+  for (size_t e = 0; e < engines.size(); ++e)
+    std::printf("%s %s %.1f", e ? "," : "", engines[e].c_str(), Mean(depths[e]));
+  std::printf(" (mean)\n");
+  for (size_t i = 0; i < fens.size(); ++i) {
+    std::printf("  %2zu:", i + 1);
+    for (size_t e = 0; e < engines.size(); ++e)
+      std::printf(" %3d", i < depths[e].size() ? depths[e][i] : -1);
+    std::printf("  %s\n", fens[i].c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +117,7 @@ int main(int argc, char** argv) {
   int sfDepth = argc > 2 ? std::atoi(argv[2]) : 14;
   std::string exe = argc > 3 ? argv[3] : ORVANE_EXE;
   std::string earlier = argc > 4 ? argv[4] : "";
+  const double seconds = argc > 5 ? std::atof(argv[5]) : 1.0;
 
   BenchRun run = RunBench(exe, depth);
   if (run.nodes < 0 || run.ms < 0 || run.fens.empty()) {
@@ -87,6 +149,8 @@ int main(int argc, char** argv) {
   BenchRun full = RunBench(exe, depth, "Full");
   std::printf("orvane Full: depth %d: %lld nodes in %lld ms = %.0f nps (%.2f of Alpha's rate)\n",
               depth, full.nodes, full.ms, full.Nps(), nps > 0 ? full.Nps() / nps : 0);
+
+  if (seconds > 0) CompareDepths(exe, fens, seconds);
 
   if (std::string(STOCKFISH_EXE).empty()) {
     std::printf("stockfish : not available, no ratio\n");
