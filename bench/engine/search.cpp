@@ -5,7 +5,8 @@
 // and their node counts and best rates compared: the same count means the
 // same trees. The Full style's bench follows, for its node rate. Last, the
 // depth each engine completes in a fixed time on every bench position
-// (Full, Alpha and stockfish; seconds 0 leaves it out).
+// (Full, Alpha and stockfish; seconds 0 leaves it out). Stockfish depth 0
+// leaves out stockfish's node rate.
 //   bench_search [orvane-depth [stockfish-depth [orvane [earlier-orvane [seconds]]]]]
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,7 @@ void CompareDepths(const std::string& exe, const std::vector<std::string>& fens,
       std::printf(" %3d", i < depths[e].size() ? depths[e][i] : -1);
     std::printf("  %s\n", fens[i].c_str());
   }
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
     std::printf("stockfish : not available, no ratio\n");
     return 0;
   }
+  if (sfDepth <= 0) return 0;  // stockfish's node rate left out
   Proc sf({STOCKFISH_EXE});
   sf.Send("uci");
   sf.Send("setoption name Threads value 1");
