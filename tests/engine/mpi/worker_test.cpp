@@ -328,7 +328,7 @@ TEST_F(WorkerRole, UnderFullALateQuietMoveIsSearchedLessDeepFirst) {
   RootFromJob(root, root.gameHist, &p);
   struct Case {
     int style, keepDepth, depth;
-  } cases[] = {{STYLE_FULL, 0, 7 - LateMoveReductionTable(8, 10)},
+  } cases[] = {{STYLE_FULL, 0, 7 - 1},  // the giver is the root: a ply at most
                {STYLE_FULL, 1, 7},
                {STYLE_ALPHA, 0, 7}};
   int id = 30;
