@@ -65,8 +65,11 @@ std::vector<std::string> Search(int multipv, const std::string& fen, int depth) 
 }
 
 TEST(UciMultiPv, ThreeOrderedLinesWhoseFirstIsTheSingleLine) {
-  // No capture on the board, and one move better than the others.
-  const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  // No capture on the board, and one move far better than the others (a
+  // quiet mate): with moves a few centipawns apart the selective search's
+  // first line and a later one, searched with windows of their own, may
+  // come out in either order.
+  const std::string fen = "6k1/5ppp/8/8/8/2n5/5PPP/R5K1 w - - 0 1";
   const int depth = 6;
   PvLine single;
   std::string singleBest;
@@ -94,13 +97,8 @@ TEST(UciMultiPv, ThreeOrderedLinesWhoseFirstIsTheSingleLine) {
     ASSERT_EQ(at[size_t(i)].depth, depth) << "no line " << i << " at depth " << depth << "\n"
                                           << Engine::Join(lines);
     firstMoves.insert(at[size_t(i)].pv[0]);
-    // The further lines come ordered; the first is the single line's move,
-    // which the selective search may have judged a few centipawns apart
-    // from the one a later line, searched with a window of its own, finds.
-    if (i > 2) {
+    if (i > 1) {
       EXPECT_GE(Value(at[size_t(i - 1)].score), Value(at[size_t(i)].score)) << i;
-    } else if (i == 2) {
-      EXPECT_GE(Value(at[1].score) + 10, Value(at[2].score));
     }
   }
   EXPECT_EQ(firstMoves.size(), 3u) << Engine::Join(lines);
