@@ -17,7 +17,8 @@
 //   "+own" for a table of each participant's own (else the engine's own
 //   choice), "+unreduced" for given late moves searched at full depth
 //   at once, "+anyone" for no preference for the participant that had a
-//   move in the iteration before; every policy's runs and the one-participant run stay up side
+//   move in the iteration before, "+waiting" for a master that waits for
+//   every worker to hold the root before it searches; every policy's runs and the one-participant run stay up side
 //   by side and take the positions in turn, so a change of load hits them
 //   all.
 //   long-ms: the positions one participant needs this long for (default
@@ -158,6 +159,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+own")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=0");
     if (suffix("+unreduced")) more = true, env->push_back("ORVANE_GIVE_REDUCED=0");
     if (suffix("+anyone")) more = true, env->push_back("ORVANE_GIVE_AFFINITY=0");
+    if (suffix("+waiting")) more = true, env->push_back("ORVANE_START_EARLY=0");
   }
   if (name == "default") return true;
   if (name == "rule") {
@@ -180,11 +182,15 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
 struct Waits {
   double wait = 0, held = 0, refused = 0, longest = 0, flight = 0, master = 0, holders = 0;
   long long bytes = 0, hits = 0, foreign = 0;
+  // Microseconds from a root position going out to every worker's answer
+  // (the master's mean), and from a worker's root to its first package
+  // (the workers' mean).
+  double rootUs = 0, firstUs = 0;
 };
 
 Waits ReadWaits(const TempDir& dir, int n) {
   long long busy = 0, waited = 0, held = 0, asked = 0, refused = 0, longest = 0, flight = 0,
-            holders = 0;
+            holders = 0, firstSum = 0, firstCount = 0;
   for (int id = 1; id < n; ++id) {
     std::string e = ReadFile(dir.File("Error/SFehler" + std::to_string(id)));
     size_t at = e.rfind("Worker: searched ");
@@ -198,6 +204,8 @@ Waits ReadWaits(const TempDir& dir, int n) {
     held += NumberAfter(w, "elsewhere ");
     flight += NumberAfter(w, "in flight ");
     holders += std::max(0LL, NumberAfter(w, "asked holders "));
+    firstSum += std::max(0LL, NumberAfter(w, "first work "));
+    ++firstCount;
   }
   Waits r;
   for (int id = 0; id < n; ++id) {
@@ -221,6 +229,8 @@ Waits ReadWaits(const TempDir& dir, int n) {
   long long sm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "searched ");
   long long wm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "elsewhere ");
   r.master = sm > 0 ? 100.0 * double(wm) / double(sm) : 0;
+  r.rootUs = at == std::string::npos ? 0 : double(std::max(0LL, NumberAfter(e.substr(at), "the root ")));
+  r.firstUs = firstCount ? double(firstSum) / double(firstCount) : 0;
   return r;
 }
 
@@ -514,9 +524,11 @@ int main(int argc, char** argv) {
                   "(%.0f%% of their requests refused, %.0f%% sent after the longest pause,\n"
                   "  %.0f%% to holders of moves they waited for; "
                   "a request was on its way for %.0f%% of the wait for work);\n"
-                  "  the master waited for moves held elsewhere %.0f%% of its search\n",
+                  "  the master waited for moves held elsewhere %.0f%% of its search;\n"
+                  "  every worker held the root %.0f us after it went out, and its first "
+                  "package %.0f us after that (means)\n",
                   counts[k], 100 * perProc, 100 * (nodes / nodes1 - 1), w.wait, w.held, w.refused,
-                  w.longest, w.holders, w.flight, w.master);
+                  w.longest, w.holders, w.flight, w.master, w.rootUs, w.firstUs);
       std::printf("  sent %.0f kB/s in all; table hits %lld, %.0f%% of them stored by another "
                   "participant\n",
                   ms > 0 ? double(w.bytes) / ms : 0, w.hits,

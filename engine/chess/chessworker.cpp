@@ -50,6 +50,9 @@ long long heldUs = 0, heldSince = -1;
 // only up to the last job.
 long long flightUs = 0, flightPending = 0, askedAt = -1;
 int ownId = -1;
+// From a root position to this worker's first package of that search:
+// summed over the searches that gave it one.
+long long firstWorkUs = 0, firstWorks = 0, rootAtUs = -1;
 
 // Table options of the master as last received: how often it emptied its
 // table (the worker empties its own when this changes).
@@ -196,9 +199,10 @@ ChessWorker::~ChessWorker() {
                         "Worker: searched %lld ms, waited for work %lld ms; asked %lld times, "
                         "refused %lld, after the longest pause %lld; "
                         "waited for moves held elsewhere %lld ms; requests in flight %lld ms; "
-                        "asked holders %lld\n",
+                        "asked holders %lld; first work %lld us after the root (mean of %lld)\n",
                         busyUs / 1000, idleUs / 1000, asked, refused, afterLongest,
-                        heldUs / 1000, flightUs / 1000, askedHolders);
+                        heldUs / 1000, flightUs / 1000, askedHolders,
+                        firstWorks ? firstWorkUs / firstWorks : 0, firstWorks);
 }
 
 void ChessWorker::PingEcho(Communicator::Message* m) {
@@ -317,6 +321,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   // here before the ageing is done.
   SendCode(comm, ORACLE_MESSAGE, m->sender, m->info1);
   H->ClearHash(0);
+  rootAtUs = NowUs();
 }
 
 void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
@@ -336,6 +341,11 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   if (noRoot || resting) {
     Refuse(comm, m->sender, w);
     return;
+  }
+  if (rootAtUs >= 0) {
+    firstWorkUs += NowUs() - rootAtUs;
+    ++firstWorks;
+    rootAtUs = -1;
   }
 
   ChessJob* job = new ChessJob;

@@ -86,10 +86,16 @@ void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPacka
   w->path[p] = f->moveList[c.index];
 }
 
+namespace {
+int givingHeld = 0;
+}  // namespace
+
+void HoldGiving(int held) { givingHeld = held; }
+
 void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int requester,
               int logPath) {
   WorkChoice c;
-  if (!ChooseWork(jobs, &c, requester)) {
+  if (givingHeld || !ChooseWork(jobs, &c, requester)) {
     SendCode(comm, NO_WORK_MESSAGE, requester);
     return;
   }

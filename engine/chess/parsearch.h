@@ -49,6 +49,10 @@ void NoteGiven(const WorkChoice& c, int holder);
 void ForgetGiven();
 // The package for a choice; templ is the participant's template job.
 void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPackage* w);
+// While held, every work request is refused: the master searches before
+// its workers hold the root position, and a package of this search must
+// not reach a worker that still holds the last one's.
+void HoldGiving(int held);
 // Answers a work request from requester with work or no work. logPath: the
 // master writes the job's own path to its error file.
 void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int requester,

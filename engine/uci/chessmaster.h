@@ -147,12 +147,16 @@ void EnsurePosition(Communicator* comm, ChessMaster* master);
 // (for a harness that runs many sessions in one process).
 void ForgetPosition();
 
-// With workers: "isready" and "go" wait for every worker's answer.
+// With workers: "isready" waits for every worker's answer, and so does "go"
+// under Alpha (under Full the search starts as the root goes out).
 void ExpectReadyAnswers(Communicator* comm);
 void ReadyAnswer(Communicator* comm, int sender);
 // The root position of a search in the given style, to every worker.
 void SendRootPosition(Communicator* comm, int style);
 void OracleAnswer(int searchId);
+// Every worker's answers to the root positions: time summed from the root
+// going out to the last answer, and the rounds counted.
+extern long long rootAnsweredUs, rootRounds;
 // After "bestmove": the workers rest until the next root position.
 void TellSearchOver(Communicator* comm, int searchId);
 

@@ -72,8 +72,11 @@ int ChessMaster::Busy() {
 
 ChessMaster::~ChessMaster() {
   if (searchUs > 0)
-    mefprint(0, "Master: searched %lld ms, waited for moves held elsewhere %lld ms\n",
-             searchUs / 1000, waitUs / 1000);
+    mefprint(0,
+             "Master: searched %lld ms, waited for moves held elsewhere %lld ms; "
+             "every worker held the root %lld us after it went out (mean of %lld)\n",
+             searchUs / 1000, waitUs / 1000, rootRounds ? rootAnsweredUs / rootRounds : 0,
+             rootRounds);
 }
 
 int ChessMaster::HoldsForStop() { return pondering || se_infinite; }

@@ -1,11 +1,14 @@
 // The master's side of the workers' set-up: "isready" is answered once every
 // worker has answered it, and "go" starts searching once every worker holds
-// the root position.
+// the root position (under Full at once, giving nothing until then).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "chessmaster.h"
 #include "parmessages.h"
+#include "parsearch.h"
 #include "shared_window.h"
 
 namespace {
@@ -18,8 +21,26 @@ std::vector<int> readyAnswers;
 int readyAsked = 0, readyDone = 0;
 // Search number the workers acknowledge the root position of.
 int oracleSearch = -1;
+// Set when the search did not wait for the workers' answers; when the
+// root went out, and the time until every worker had answered.
+int startedEarly = 0;
+long long rootSentUs = 0;
+
+// Under Full the search starts as the root goes out, giving nothing until
+// every worker has answered: its first iterations are too shallow to give
+// anything anyway (ORVANE_START_EARLY=0 waits for every answer before
+// searching, for measuring).
+int StartEarly(int style) {
+  static const int early = [] {
+    const char* v = std::getenv("ORVANE_START_EARLY");
+    return !(v && std::strcmp(v, "0") == 0);
+  }();
+  return early && style == STYLE_FULL;
+}
 
 }  // namespace
+
+long long rootAnsweredUs = 0, rootRounds = 0;
 
 void ExpectReadyAnswers(Communicator* comm) {
   const int n = comm->GetN();
@@ -56,6 +77,10 @@ void SendRootPosition(Communicator* comm, int style) {
   WaitForORACLEMessages = comm->GetN() - 1;
   for (int i = 1; i < comm->GetN(); ++i)
     SendData(comm, ORACLE_MESSAGE, i, payload, length, hyd.searchId);
+  rootSentUs = NowUs();
+  startedEarly = StartEarly(style);
+  if (startedEarly) se_online = 1;
+  HoldGiving(startedEarly);
 }
 
 void TellSearchOver(Communicator* comm, int searchId) {
@@ -65,7 +90,11 @@ void TellSearchOver(Communicator* comm, int searchId) {
 void OracleAnswer(int searchId) {
   // Answers to an earlier "go" do not count for this one.
   if (searchId != oracleSearch || WaitForORACLEMessages <= 0) return;
-  if (--WaitForORACLEMessages == 0) se_online = 1;
+  if (--WaitForORACLEMessages > 0) return;
+  rootAnsweredUs += NowUs() - rootSentUs;
+  ++rootRounds;
+  if (!startedEarly) se_online = 1;
+  HoldGiving(0);
 }
 
 int ShareTable(Communicator* comm, int mb) {

@@ -325,7 +325,12 @@ TEST_F(Rules, GivingMarksTheMoveAndThePackageCarriesThePath) {
   EXPECT_EQ(w.path[3].from, f->moves[2].from);
   EXPECT_EQ(w.path[3].to, f->moves[2].to);
 
-  message_code = 0;
+  // Held while the workers take the root position: refused, nothing marked.
+  HoldGiving(1);
+  GiveWork(&comm, &jobs, templ, 3, 0);
+  HoldGiving(0);
+  EXPECT_EQ(message_code, 0);  // no work identifier drawn
+  EXPECT_EQ(f->remoteId[2], 0);
   GiveWork(&comm, &jobs, templ, 3, 0);
   EXPECT_EQ(f->remoteId[2], 1);
   EXPECT_EQ(f->remoteOwner[2], 3);
