@@ -48,9 +48,11 @@ const unsigned kTableSize = 1000000;
 // Longest pause between two work requests while a search runs.
 const int kMaxWaitUs = 1000;
 // One idle turn's sleep between searches: kRestUs for the first
-// kShortRestUs, kLongRestUs after that.
-const int kRestUs = 4000;
-const int kShortRestUs = 150000;
+// kShortRestUs, kLongRestUs after that. In a fast game the next "go" comes
+// within a second, and every millisecond a worker sleeps past it is lost
+// to the search; the short rests cost about 1% of a core per worker.
+const int kRestUs = 2000;
+const int kShortRestUs = 1000000;
 const int kLongRestUs = 12000;
 }  // namespace ChessWorkerState
 
