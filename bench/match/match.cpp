@@ -7,7 +7,7 @@
 // parallel, one child process each; every random opening is played twice
 // with colours swapped.
 //   bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC] [-out DIR]
-//               [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1]
+//               [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1] [-openings N]
 //   pairing: SIDE-OPPONENT, the first side's score is counted; sides:
 //     full alpha    this build's orvane (or -engine's) in that style
 //     base          another orvane build (-base), e.g. the one before a change, playing Full
@@ -421,6 +421,7 @@ struct Job {
 
 int main(int argc, char** argv) {
   int games = 100, parallel = 8;
+  unsigned firstOpening = 1000;
   TimeControl tc;
   std::vector<std::string> pairings;
   std::string out = "match-" + Today("%Y%m%d-%H%M%S");
@@ -430,13 +431,17 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-h" || args[i] == "--help") {
       std::printf("usage: bench_match [games-per-pairing [parallel [pairing...]]] [-tc SECONDS+INC]\n"
-                  "                   [-out DIR] [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1]\n"
+                  "                   [-out DIR] [-base ORVANE] [-engine ORVANE] [-sprt ELO0,ELO1] [-openings N]\n"
                   "pairing: SIDE-OPPONENT (the first side's score is counted); sides: full alpha base\n"
                   "  mpiN sf sfN fairymax gnuchess phalanx toga2 glaurung\n"
                   "default: full-fairymax full-sf full-alpha alpha-fairymax alpha-sf\n");
       return 0;
     }
-    if (args[i] == "-out" && i + 1 < args.size()) {
+    if (args[i] == "-openings" && i + 1 < args.size()) {
+      // Openings from number N on (default 0): after a run of G games a
+      // second one with N = G / 2 plays new ones.
+      firstOpening = 1000 + std::atoi(args[++i].c_str());
+    } else if (args[i] == "-out" && i + 1 < args.size()) {
       out = args[++i];
     } else if ((args[i] == "-base" || args[i] == "-engine") && i + 1 < args.size()) {
       std::string& path = args[i] == "-base" ? baseEngine : orvaneEngine;
@@ -507,7 +512,7 @@ int main(int argc, char** argv) {
 
   if (std::getenv("MATCH_INLINE") && !jobs.empty()) {
     // One game in this process, for a debugger.
-    Outcome o = PlayGame(MakeSide(jobs[0].a), MakeSide(jobs[0].b), RandomOpening(1000), tc,
+    Outcome o = PlayGame(MakeSide(jobs[0].a), MakeSide(jobs[0].b), RandomOpening(firstOpening), tc,
                          root + "/g0");
     std::printf("%d %d %s\n", o.score, o.plies, o.reason.c_str());
     return 0;
@@ -526,7 +531,7 @@ int main(int argc, char** argv) {
       if (pid == 0) {
         close(fd[0]);
         // Opening k is played twice, with the colours swapped.
-        std::vector<int> opening = RandomOpening(1000 + j.index / 2);
+        std::vector<int> opening = RandomOpening(firstOpening + j.index / 2);
         bool aWhite = j.index % 2 == 0;
         Side a = MakeSide(j.a), b = MakeSide(j.b);
         std::string dir = root + "/g" + std::to_string(next);
