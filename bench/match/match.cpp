@@ -131,10 +131,8 @@ Side MakeSide(const std::string& who) {
   if (who == "toga2" || who == "glaurung" || who == "gnuchess") {
     std::string exe = FindGame(who);
     if (exe.empty()) return {};
-    std::vector<std::string> options = {"Hash = 16", "OwnBook = false"};
-    options.push_back(who == "toga2" ? "Number of Threads = 1" : "Threads = 1");
     if (who == "gnuchess") return {who, exe + " -u", {}, {"Hash = 16", "OwnBook = false"}};  // its UCI mode
-    return {who, exe, {}, options};
+    return {who, exe, {}, {"Hash = 16", "OwnBook = false", who == "toga2" ? "Number of Threads = 1" : "Threads = 1"}};
   }
   std::string exe = FindGame(who, who == "fairymax" ? FAIRYMAX_EXE : "");
   if (exe.empty()) return {};

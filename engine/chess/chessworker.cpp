@@ -397,7 +397,6 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   job->giver = static_cast<short>(m->sender);
   job->searchHistCnt = 0;
 
-  job->searchHistCnt = 0;
   if (!PlayPath(job, w.path, w.pathLenMinus1 + 1) || w.pathLenMinus1 != w.ply) {
     CommPrint::mefprint(comm->GetID(), "Work from %d refused: its path does not play\n",
                         m->sender);
