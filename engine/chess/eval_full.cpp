@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bitboard.h"
 #include "eval_params.h"
 #include "eval_tables.h"
 #include "merrow.h"
@@ -19,8 +20,6 @@ const int kLazyMargin = 260;
 const int kMaterialMargin = 700;
 const int kLimit = 6000;  // well inside the mate values
 
-const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
-const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // rook four, then bishop four
 
 inline int Row(int sq) { return sq >> 4; }
 inline int File(int sq) { return sq & 7; }
@@ -100,11 +99,39 @@ TermsOn TermsOf(const EvalParams& p) {
 TermsOn termsOn = TermsOf(evalParams);
 const TermsOn kAllTerms = {true, true, true, true, true};
 
+// The placement weights of the pieces but the pawns by type and 0x88
+// square, the piece's own weight added and the sign of its side applied:
+// the untraced evaluation sums these.  Built from the weights at first use.
+struct PlacementTable {
+  int mg[PIECE_TYPES][128], eg[PIECE_TYPES][128];
+};
+PlacementTable placementTable;
+bool placementReady = false;
+
+const PlacementTable& Placements() {
+  if (!placementReady) {
+    for (int type = KNIGHT; type <= KING; ++type)
+      for (int side = 1; side >= 0; --side) {
+        const int pt = PieceType(type, side), sign = side ? 1 : -1;
+        for (int s = 0; s < 64; ++s) {
+          const int sq = bb::Sq88(s), k = TableIndex(sq, side);
+          const int pieceMg = type < KING ? P.pieceMg[type - 1] : 0;
+          const int pieceEg = type < KING ? P.pieceEg[type - 1] : 0;
+          placementTable.mg[pt][sq] = sign * (P.pstMg[type - 1][k] + pieceMg);
+          placementTable.eg[pt][sq] = sign * (P.pstEg[type - 1][k] + pieceEg);
+        }
+      }
+    placementReady = true;
+  }
+  return placementTable;
+}
+
 // What the pawn pass learns per side (index 1 White, 0 Black) and file.
 struct PawnFiles {
   signed char cnt[2][8];
   signed char minRow[2][8];  // 8 when the file has no pawn of that side
   signed char maxRow[2][8];  // -1 when the file has no pawn of that side
+  bb::Set pawns[2], pawnAtt[2];
 };
 
 // What depends on the pawns alone, cached by the pawn key: the files, the
@@ -134,21 +161,50 @@ class Evaluator {
     return p > kPhaseMax ? kPhaseMax : p;
   }
 
+  // The pieces' weights and squares; the pawns' are the pawn cache's.
+  // Notes where the pieces stand for the later terms.
   template <class T>
-  void Placement(T& t) const {
-    for (int type = 1; type <= 6; ++type)
-      for (int side = 1; side >= 0; --side) {
+  void Placement(T& t) {
+    for (int side = 1; side >= 0; --side) {
+      bb::Set at = 0;
+      for (int type = KNIGHT; type <= KING; ++type) {
         const int pt = PieceType(type, side);
-        const int sign = side ? 1 : -1;
-        if (type < KING && o_.pieceCnt[pt])
-          t.Add(sign * o_.pieceCnt[pt], &P.pieceMg[type - 1], &P.pieceEg[type - 1]);
-        for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
-          const int k = TableIndex(o_.pieceList[pt][i], side);
-          t.Add(sign, &P.pstMg[type - 1][k], &P.pstEg[type - 1][k]);
+        for (int i = 0; i < o_.pieceCnt[pt]; ++i) at |= bb::Bit(bb::Sq64(o_.pieceList[pt][i]));
+      }
+      occ_[side] = at;
+    }
+    if (T::kTraced) {
+      for (int type = KNIGHT; type <= KING; ++type)
+        for (int side = 1; side >= 0; --side) PlaceKind(t, type, side);
+    } else {
+      const PlacementTable& pt = Placements();
+      int mg = 0, eg = 0;
+      for (int type = PieceType(KNIGHT, 1); type < PIECE_TYPES; ++type) {
+        if (type == PieceType(PAWN, 0)) continue;
+        for (int i = 0; i < o_.pieceCnt[type]; ++i) {
+          const int sq = o_.pieceList[type][i];
+          mg += pt.mg[type][sq];
+          eg += pt.eg[type][sq];
         }
       }
+      t.mg += mg;
+      t.eg += eg;
+    }
     if (Cnt(o_.pieceCnt, BISHOP, COLOR_WHITE) >= 2) t.Add(1, &P.bishopPairMg, &P.bishopPairEg);
     if (Cnt(o_.pieceCnt, BISHOP, COLOR_BLACK) >= 2) t.Add(-1, &P.bishopPairMg, &P.bishopPairEg);
+  }
+
+  // The pieces of one kind and side: their number and their squares.
+  template <class T>
+  void PlaceKind(T& t, int type, int side) const {
+    const int pt = PieceType(type, side);
+    const int sign = side ? 1 : -1;
+    if (type < KING && o_.pieceCnt[pt])
+      t.Add(sign * o_.pieceCnt[pt], &P.pieceMg[type - 1], &P.pieceEg[type - 1]);
+    for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+      const int k = TableIndex(o_.pieceList[pt][i], side);
+      t.Add(sign, &P.pstMg[type - 1][k], &P.pstEg[type - 1][k]);
+    }
   }
 
   template <class T>
@@ -179,10 +235,15 @@ class Evaluator {
   // king (scored for the attacker once two pieces take part).
   template <class T>
   void Pieces(T& t) {
+    const bb::Set occ[2] = {occ_[0] | pf_->pawns[0], occ_[1] | pf_->pawns[1]};
+    const bb::Set all = occ[0] | occ[1];
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
       const int enemyKing = king_[1 - side];
-      const int own = side ? M_WHITE : M_BLACK;
+      const bb::Set own = occ[side], enemy = occ[1 - side];
+      // Squares an enemy pawn guards; the enemy king and its neighbours.
+      const bb::Set guarded = pf_->pawnAtt[1 - side];
+      const bb::Set zone = bb::kTables.king[bb::Sq64(enemyKing)] | bb::Bit(bb::Sq64(enemyKing));
       int units = 0, attackers = 0;
       const int knights = PieceType(KNIGHT, side), bishops = PieceType(BISHOP, side);
       const int rooks = PieceType(ROOK, side), queens = PieceType(QUEEN, side);
@@ -191,34 +252,27 @@ class Evaluator {
       int byMinor[7] = {0}, byRook[7] = {0};
       for (int i = 0; i < o_.pieceCnt[knights]; ++i) {
         const int sq = o_.pieceList[knights][i];
-        int mob = 0, hits = 0;
-        for (int d = 0; d < 8; ++d) {
-          const int to = sq + kKnight[d];
-          const int16_t c = b_[to];
-          if (c == OFFBOARD || (c & own)) continue;
-          if (Near(to, enemyKing)) ++hits;
-          const bool guarded = PawnGuards(to, 1 - side);
-          if (!guarded) ++mob;
-          if (c && on_.threats) NoteVictim(c, BISHOP, guarded, byMinor);
-        }
+        const bb::Set reach = bb::kTables.knight[bb::Sq64(sq)] & ~own;
+        const int mob = bb::Count(reach & ~guarded), hits = Hits(reach, zone);
+        if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[0][mob], &P.mobEg[0][mob]);
         if (hits) units += hits * P.attackUnits[0], ++attackers;
         if (on_.outposts && Outpost(sq, side)) t.Add(sign, &P.outpostMg[0], &P.outpostEg[0]);
       }
       for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
         const int sq = o_.pieceList[bishops][i];
-        int hits = 0;
-        const int mob =
-            Slide(sq, kDirs + 4, 4, own, enemyKing, &hits, BISHOP, on_.threats ? byMinor : nullptr);
+        const bb::Set reach = bb::SliderTargets(bb::Sq64(sq), 4, 8, all) & ~own;
+        const int mob = bb::Count(reach), hits = Hits(reach, zone);
+        if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
         if (hits) units += hits * P.attackUnits[1], ++attackers;
         if (on_.outposts && Outpost(sq, side)) t.Add(sign, &P.outpostMg[1], &P.outpostEg[1]);
       }
       for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
         const int sq = o_.pieceList[rooks][i];
-        int hits = 0;
-        const int mob =
-            Slide(sq, kDirs, 4, own, enemyKing, &hits, ROOK, on_.threats ? byRook : nullptr);
+        const bb::Set reach = bb::SliderTargets(bb::Sq64(sq), 0, 4, all) & ~own;
+        const int mob = bb::Count(reach), hits = Hits(reach, zone);
+        if (on_.threats) NoteVictims(reach & enemy, guarded, ROOK, byRook);
         t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
         if (hits) units += hits * P.attackUnits[2], ++attackers;
         const int f = File(sq);
@@ -229,8 +283,8 @@ class Evaluator {
           t.Add(sign, &P.rookSeventhMg, &P.rookSeventhEg);
       }
       for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
-        int hits = 0;
-        const int mob = Slide(o_.pieceList[queens][i], kDirs, 8, own, enemyKing, &hits, 0, nullptr);
+        const bb::Set reach = bb::SliderTargets(bb::Sq64(o_.pieceList[queens][i]), 0, 8, all) & ~own;
+        const int mob = bb::Count(reach), hits = Hits(reach, zone);
         t.Add(sign, &P.mobMg[3][mob], &P.mobEg[3][mob]);
         if (hits) units += hits * P.attackUnits[3], ++attackers;
       }
@@ -247,6 +301,20 @@ class Evaluator {
         if (byRook[k]) t.Add(sign * byRook[k], &P.threatRookMg[k - 1], &P.threatRookEg[k - 1]);
       }
       if (on_.threats) PawnThreats(t, side);
+    }
+  }
+
+  // Squares of reach next to the enemy king or on it: mostly none.
+  static int Hits(bb::Set reach, bb::Set zone) {
+    const bb::Set near = reach & zone;
+    return near ? bb::Count(near) : 0;
+  }
+
+  // NoteVictim for each enemy piece of hit; guarded: what enemy pawns cover.
+  void NoteVictims(bb::Set hit, bb::Set guarded, int by, int* victims) const {
+    for (; hit; hit &= hit - 1) {
+      const int s = bb::Lowest(hit);
+      NoteVictim(b_[bb::Sq88(s)], by, bb::Has(guarded, s), victims);
     }
   }
 
@@ -335,17 +403,22 @@ class Evaluator {
       }
     for (int side = 1; side >= 0; --side) {
       const int pt = PieceType(PAWN, side);
+      bb::Set pawns = 0;
       for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
         const int sq = o_.pieceList[pt][i], f = File(sq), r = Row(sq);
         ++pf.cnt[side][f];
         if (r < pf.minRow[side][f]) pf.minRow[side][f] = static_cast<signed char>(r);
         if (r > pf.maxRow[side][f]) pf.maxRow[side][f] = static_cast<signed char>(r);
+        pawns |= bb::Bit(bb::Sq64(sq));
       }
+      pf.pawns[side] = pawns;
+      pf.pawnAtt[side] = bb::PawnTargets(pawns, side);
     }
     pf_ = &pf;
     e.nPassed = 0;
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
+      PlaceKind(t, PAWN, side);
       const int pt = PieceType(PAWN, side);
       for (int f = 0; f < 8; ++f)
         if (pf.cnt[side][f] > 1)
@@ -363,33 +436,10 @@ class Evaluator {
     }
   }
 
-  bool Near(int sq, int king) const { return kDist[sq - king + 119] <= 1; }
-
   // True when a pawn of side attacks sq.
   bool PawnGuards(int sq, int side) const {
     if (side) return b_[sq + 15] == WPAWN || b_[sq + 17] == WPAWN;
     return b_[sq - 15] == BPAWN || b_[sq - 17] == BPAWN;
-  }
-
-  // Squares a slider reaches; attacks near the enemy king go to *hits and
-  // the enemy pieces it hits to victims (when given), as NoteVictim says.
-  int Slide(int sq, const int* dirs, int n, int own, int enemyKing, int* hits, int by,
-            int* victims) const {
-    int mob = 0;
-    for (int d = 0; d < n; ++d) {
-      int to = sq + dirs[d];
-      for (;; to += dirs[d]) {
-        const int16_t c = b_[to];
-        if (c == OFFBOARD || (c & own)) break;
-        ++mob;
-        if (Near(to, enemyKing)) ++*hits;
-        if (c) {
-          if (victims) NoteVictim(c, by, PawnGuards(to, (own == M_WHITE) ? 0 : 1), victims);
-          break;
-        }
-      }
-    }
-    return mob;
   }
 
   bool PawnsOnSeventh(int side) const {
@@ -466,6 +516,7 @@ class Evaluator {
   int king_[2];
   const PawnFiles* pf_ = nullptr;
   const TermsOn on_;
+  bb::Set occ_[2] = {0, 0};  // the pieces but the pawns, by side
 };
 
 // Non-pawn material of one side in the units of mat[].
@@ -562,6 +613,7 @@ int Positional(const Orvane& o, int material, char color, int alpha, int beta, T
 void EvalFullClearCache() {
   std::memset(static_cast<void*>(pawnCache), 0, sizeof pawnCache);
   termsOn = TermsOf(evalParams);
+  placementReady = false;
 }
 
 short Merrow::EvalFull(short alpha, short beta, char color) {

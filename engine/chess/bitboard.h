@@ -1,0 +1,86 @@
+// Square sets of 64 bits beside the 0x88 board, for the code that asks
+// many questions of one position (the evaluation, the capture generator):
+// bit i is square i of a8 = 0 .. h1 = 63.  Rays and leaper targets come
+// from fixed tables; slider targets stop at the first occupied square.
+#pragma once
+
+#include <cstdint>
+
+#include "types.h"
+
+namespace bb {
+
+typedef uint64_t Set;
+
+constexpr int Sq64(int sq) { return (sq + (sq & 7)) >> 1; }
+constexpr int Sq88(int s) { return s + (s & ~7); }
+constexpr Set Bit(int s) { return Set(1) << s; }
+inline bool Has(Set s, int sq64) { return (s >> sq64) & 1; }
+
+// The 0x88 directions in the order the generators walk them: rook four,
+// then bishop four.  Those that go up in square number are 0, 2, 4 and 6.
+const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};
+constexpr bool Ascending(int d) { return (d & 1) == 0; }
+
+struct Tables {
+  Set ray[64][8];  // squares beyond s in direction d, to the edge
+  Set knight[64];
+  Set king[64];
+};
+
+constexpr Tables MakeTables() {
+  Tables t{};
+  const int dirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};
+  const int jumps[8] = {31, 33, -31, -33, -14, 18, 14, -18};
+  for (int s = 0; s < 64; ++s) {
+    const int sq = Sq88(s);
+    for (int d = 0; d < 8; ++d) {
+      for (int to = sq + dirs[d]; OnBoard(to); to += dirs[d]) t.ray[s][d] |= Bit(Sq64(to));
+      if (OnBoard(sq + dirs[d])) t.king[s] |= Bit(Sq64(sq + dirs[d]));
+      if (OnBoard(sq + jumps[d])) t.knight[s] |= Bit(Sq64(sq + jumps[d]));
+    }
+  }
+  return t;
+}
+
+inline constexpr Tables kTables = MakeTables();
+
+inline int Lowest(Set s) { return __builtin_ctzll(s); }
+inline int Highest(Set s) { return 63 - __builtin_clzll(s); }
+// Inline: without a popcount instruction the builtin is a library call.
+inline int Count(Set s) {
+  s -= (s >> 1) & 0x5555555555555555ULL;
+  s = (s & 0x3333333333333333ULL) + ((s >> 2) & 0x3333333333333333ULL);
+  s = (s + (s >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((s * 0x0101010101010101ULL) >> 56);
+}
+
+// The first occupied square from s in direction d, or -1.
+inline int FirstOn(int s, int d, Set occ) {
+  const Set blockers = kTables.ray[s][d] & occ;
+  if (!blockers) return -1;
+  return Ascending(d) ? Lowest(blockers) : Highest(blockers);
+}
+
+// The squares a slider on s reaches in direction d, the first occupied
+// one included.
+inline Set RayTargets(int s, int d, Set occ) {
+  const int first = FirstOn(s, d, occ);
+  return first < 0 ? kTables.ray[s][d] : kTables.ray[s][d] ^ kTables.ray[first][d];
+}
+
+// Directions lo .. hi - 1 together.
+inline Set SliderTargets(int s, int lo, int hi, Set occ) {
+  Set t = 0;
+  for (int d = lo; d < hi; ++d) t |= RayTargets(s, d, occ);
+  return t;
+}
+
+// Squares the pawns of a set attack: White's go toward a8.
+inline Set PawnTargets(Set pawns, int white) {
+  const Set notA = 0xFEFEFEFEFEFEFEFEULL, notH = 0x7F7F7F7F7F7F7F7FULL;
+  if (white) return ((pawns & notA) >> 9) | ((pawns & notH) >> 7);
+  return ((pawns & notA) << 7) | ((pawns & notH) << 9);
+}
+
+}  // namespace bb
