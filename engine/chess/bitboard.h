@@ -45,6 +45,18 @@ constexpr Tables MakeTables() {
 
 inline constexpr Tables kTables = MakeTables();
 
+struct SquareBits {
+  Set v[128];
+};
+constexpr SquareBits MakeSquareBits() {
+  SquareBits t{};
+  for (int sq = 0; sq < 128; ++sq) t.v[sq] = OnBoard(sq) ? Bit(Sq64(sq)) : 0;
+  return t;
+}
+inline constexpr SquareBits kSquareBits = MakeSquareBits();
+// The bit of a 0x88 square.
+inline Set Bit88(int sq) { return kSquareBits.v[sq]; }
+
 inline int Lowest(Set s) { return __builtin_ctzll(s); }
 inline int Highest(Set s) { return 63 - __builtin_clzll(s); }
 // Inline: without a popcount instruction the builtin is a library call.

@@ -165,31 +165,26 @@ class Evaluator {
   // Notes where the pieces stand for the later terms.
   template <class T>
   void Placement(T& t) {
+    const PlacementTable* table = T::kTraced ? nullptr : &Placements();
+    int mg = 0, eg = 0;
     for (int side = 1; side >= 0; --side) {
       bb::Set at = 0;
       for (int type = KNIGHT; type <= KING; ++type) {
         const int pt = PieceType(type, side);
-        for (int i = 0; i < o_.pieceCnt[pt]; ++i) at |= bb::Bit(bb::Sq64(o_.pieceList[pt][i]));
+        if (T::kTraced) PlaceKind(t, type, side);
+        for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
+          const int sq = o_.pieceList[pt][i];
+          at |= bb::Bit88(sq);
+          if (!T::kTraced) {
+            mg += table->mg[pt][sq];
+            eg += table->eg[pt][sq];
+          }
+        }
       }
       occ_[side] = at;
     }
-    if (T::kTraced) {
-      for (int type = KNIGHT; type <= KING; ++type)
-        for (int side = 1; side >= 0; --side) PlaceKind(t, type, side);
-    } else {
-      const PlacementTable& pt = Placements();
-      int mg = 0, eg = 0;
-      for (int type = PieceType(KNIGHT, 1); type < PIECE_TYPES; ++type) {
-        if (type == PieceType(PAWN, 0)) continue;
-        for (int i = 0; i < o_.pieceCnt[type]; ++i) {
-          const int sq = o_.pieceList[type][i];
-          mg += pt.mg[type][sq];
-          eg += pt.eg[type][sq];
-        }
-      }
-      t.mg += mg;
-      t.eg += eg;
-    }
+    t.mg += mg;
+    t.eg += eg;
     if (Cnt(o_.pieceCnt, BISHOP, COLOR_WHITE) >= 2) t.Add(1, &P.bishopPairMg, &P.bishopPairEg);
     if (Cnt(o_.pieceCnt, BISHOP, COLOR_BLACK) >= 2) t.Add(-1, &P.bishopPairMg, &P.bishopPairEg);
   }
