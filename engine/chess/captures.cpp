@@ -13,6 +13,15 @@ const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // rook four, then bis
 const int* const kRook = kDirs;
 const int* const kBishop = kDirs + 4;
 
+inline int KnightTargets(const int16_t* b, int sq) {
+  return b[sq + 31] | b[sq + 33] | b[sq - 31] | b[sq - 33] | b[sq - 14] | b[sq + 18] | b[sq + 14] |
+         b[sq - 18];
+}
+inline int KingTargets(const int16_t* b, int sq) {
+  return b[sq + 16] | b[sq - 16] | b[sq + 1] | b[sq - 1] | b[sq + 15] | b[sq - 15] | b[sq + 17] |
+         b[sq - 17];
+}
+
 struct CaptureList {
   Move_t* l;
   int n;
@@ -24,7 +33,9 @@ struct CaptureList {
       ++n;
     }
   }
-  void Leap(const int16_t* b, int sq, const int* incs, int opp) {
+  // A leaper whose targets' pieces, or-ed together, are any.
+  void Leap(const int16_t* b, int sq, const int* incs, int opp, int any) {
+    if (!(any & opp)) return;  // mostly no enemy among them
     for (int d = 0; d < 8; ++d)
       if (b[sq + incs[d]] & opp) Add(sq, sq + incs[d], F_CAPTURE);
   }
@@ -49,16 +60,19 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
   const int capL = color ? -15 : 15, capR = color ? -17 : 17;
   for (int i = 0; i < pieceCnt[1 + o]; ++i) {
     const int sq = pieceList[1 + o][i];
-    const bool promo = ((sq + (color ? -16 : 16)) >> 4) == lastRow;
-    for (int to : {sq + capL, sq + capR}) {
-      if (!(b[to] & opp)) continue;
-      if (promo) {
-        c.Add(sq, to, 0xC5);
-        c.Add(sq, to, 0xC2);
-        c.Add(sq, to, 0xC4);
-        c.Add(sq, to, 0xC3);
-      } else {
-        c.Add(sq, to, 0xC0);
+    // Most pawns take nothing: one test for both sides.
+    if ((b[sq + capL] | b[sq + capR]) & opp) {
+      const bool promo = ((sq + (color ? -16 : 16)) >> 4) == lastRow;
+      for (int to : {sq + capL, sq + capR}) {
+        if (!(b[to] & opp)) continue;
+        if (promo) {
+          c.Add(sq, to, 0xC5);
+          c.Add(sq, to, 0xC2);
+          c.Add(sq, to, 0xC4);
+          c.Add(sq, to, 0xC3);
+        } else {
+          c.Add(sq, to, 0xC0);
+        }
       }
     }
     if (epFile) {
@@ -67,11 +81,17 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
         c.Add(sq, color ? ep - 65 : ep - 17, 0xC8);
     }
   }
-  for (int i = 0; i < pieceCnt[2 + o]; ++i) c.Leap(b, pieceList[2 + o][i], kKnight, opp);
+  for (int i = 0; i < pieceCnt[2 + o]; ++i) {
+    const int sq = pieceList[2 + o][i];
+    c.Leap(b, sq, kKnight, opp, KnightTargets(b, sq));
+  }
   for (int i = 0; i < pieceCnt[3 + o]; ++i) c.Slide(b, pieceList[3 + o][i], kBishop, 4, opp);
   for (int i = 0; i < pieceCnt[4 + o]; ++i) c.Slide(b, pieceList[4 + o][i], kRook, 4, opp);
   for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(b, pieceList[5 + o][i], kDirs, 8, opp);
-  if (pieceCnt[6 + o] > 0) c.Leap(b, pieceList[6 + o][0], kDirs, opp);
+  if (pieceCnt[6 + o] > 0) {
+    const int sq = pieceList[6 + o][0];
+    c.Leap(b, sq, kDirs, opp, KingTargets(b, sq));
+  }
 
   // The same victim passes as the full generator: most valuable first.  A
   // pass that swaps nothing leaves the list for every later pass too.
