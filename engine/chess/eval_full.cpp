@@ -577,12 +577,20 @@ bool BareKing(const Orvane& o, int material, int* out) {
   return true;
 }
 
+// Whether the cheap terms' score (White's view) is so far outside the
+// window for the side to move that the rest is left out.
+inline bool Lazy(int cheap, char color, int alpha, int beta) {
+  const int mover = color ? cheap : -cheap;
+  return mover - kLazyMargin >= beta || mover + kLazyMargin <= alpha;
+}
+
 // The positional score of a position that is no lone king's hunt, White's
-// view, or false when it left the rest out (lazy) as the cheap terms put it
-// far outside the window for the side to move.
+// view.  It leaves the rest out (lazy) when the cheap terms put it far
+// outside the window for the side to move; the cheap terms' score goes to
+// *cheap, and the whole one to *whole unless it was left out.
 template <class T>
 int Positional(const Orvane& o, int material, char color, int alpha, int beta, T& t,
-               int* phaseOut) {
+               int* phaseOut, int* cheap = nullptr, int* whole = nullptr) {
   Evaluator ev(o, T::kTraced ? kAllTerms : termsOn);
   const int phase = ev.Phase();
   *phaseOut = phase;
@@ -593,12 +601,49 @@ int Positional(const Orvane& o, int material, char color, int alpha, int beta, T
     return (x.mg * phase + x.eg * (kPhaseMax - phase)) / kPhaseMax;
   };
   int score = material + taper(t);
-  const int mover = color ? score : -score;
-  const bool lazy = mover - kLazyMargin >= beta || mover + kLazyMargin <= alpha;
-  if (!lazy) {
+  if (cheap) *cheap = score;
+  if (!Lazy(score, color, alpha, beta)) {
     ev.Pieces(t);
     ev.Shelter(t);
     score = material + taper(t);
+    if (whole) *whole = score;
+  }
+  return score;
+}
+
+// The two scores Positional works out, by position and side to move: a
+// search meets the same positions again and again, under other windows.
+// Cleared with the pawn cache when the weights change.
+struct ScoreEntry {
+  unsigned long long key;
+  unsigned int pawnKey;  // a second look: another position with the key
+  bool used, hasWhole;
+  int cheap, whole;
+};
+const int kScoreCacheSize = 1 << 14;
+ScoreEntry scoreCache[kScoreCacheSize];
+const unsigned long long kWhiteToMove = 0x9E3779B97F4A7C15ULL;
+
+// Positional for the search, the same score for any window.
+int CachedPositional(const Orvane& o, int material, char color, int alpha, int beta) {
+  const unsigned long long key = o.posKey ^ (color ? kWhiteToMove : 0);
+  ScoreEntry& e = scoreCache[key & (kScoreCacheSize - 1)];
+  const unsigned int pawnKey = static_cast<unsigned int>(o.pawnKey);
+  if (e.used && e.key == key && e.pawnKey == pawnKey) {
+    if (Lazy(e.cheap, color, alpha, beta)) return e.cheap;
+    if (e.hasWhole) return e.whole;
+  }
+  Terms t;
+  int phase, cheap, whole;
+  const int score = Positional(o, material, color, alpha, beta, t, &phase, &cheap, &whole);
+  const bool hasWhole = !Lazy(cheap, color, alpha, beta);
+  if (!(e.used && e.key == key && e.pawnKey == pawnKey) || hasWhole) {
+    e.key = key;
+    e.pawnKey = pawnKey;
+    e.used = true;
+    e.cheap = cheap;
+    e.hasWhole = hasWhole;
+    e.whole = hasWhole ? whole : 0;
   }
   return score;
 }
@@ -607,6 +652,7 @@ int Positional(const Orvane& o, int material, char color, int alpha, int beta, T
 
 void EvalFullClearCache() {
   std::memset(static_cast<void*>(pawnCache), 0, sizeof pawnCache);
+  std::memset(static_cast<void*>(scoreCache), 0, sizeof scoreCache);
   termsOn = TermsOf(evalParams);
   placementReady = false;
 }
@@ -620,9 +666,7 @@ short Merrow::EvalFull(short alpha, short beta, char color) {
   if (moverMaterial - kMaterialMargin >= beta || moverMaterial + kMaterialMargin <= alpha)
     return static_cast<short>(moverMaterial);
   if (!BareKing(*this, material, &score)) {
-    Terms t;
-    int phase;
-    score = Positional(*this, material, color, alpha, beta, t, &phase);
+    score = CachedPositional(*this, material, color, alpha, beta);
     const int scale = EndingScale(*this, score);
     if (scale != 16) score = score * scale / 16;
   }
