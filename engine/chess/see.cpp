@@ -71,7 +71,7 @@ int LeastAttacker(const int16_t* b, int sq, int white, int* from) {
 }  // namespace
 
 int Orvane::See(const Move_t& m) const {
-  if (m.from == NULL_MOVE || m.from == NO_MOVE) return 0;
+  if (m.from == NULL_MOVE || m.from == NO_MOVE || !OnBoard(m.from) || !OnBoard(m.to)) return 0;
   // A scratch copy of the cells: capturers leave it as they take part.
   int16_t cells[192];
   std::memcpy(cells, boardArray, sizeof cells);

@@ -51,6 +51,15 @@ TEST(SearchSee, ExchangeTable) {
   }
 }
 
+// A move whose squares are off the board (no generator makes one) is worth
+// nothing and reads nothing beyond the board.
+TEST(SearchSee, OffBoardSquaresScoreNothing) {
+  GameHistory hist[GAME_HIST_SIZE];
+  JobPtr job = MakeJob("4k3/8/8/4p3/8/8/8/4R1K1 w - - 0 1", hist);
+  const int squares[][2] = {{Sq("e1"), 200}, {250, Sq("e5")}, {Sq("e1"), 0x78}, {0x88, Sq("e5")}};
+  for (const auto& s : squares) EXPECT_EQ(0, job->See(Mv(s[0], s[1], 0))) << s[0] << " " << s[1];
+}
+
 }  // namespace
 
 namespace {
