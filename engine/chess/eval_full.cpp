@@ -20,7 +20,6 @@ const int kLazyMargin = 260;
 const int kMaterialMargin = 700;
 const int kLimit = 6000;  // well inside the mate values
 
-
 inline int Row(int sq) { return sq >> 4; }
 inline int File(int sq) { return sq & 7; }
 // Rank counted from the side's own first rank (0 .. 7).
@@ -624,20 +623,25 @@ const int kScoreCacheSize = 1 << 14;
 ScoreEntry scoreCache[kScoreCacheSize];
 const unsigned long long kWhiteToMove = 0x9E3779B97F4A7C15ULL;
 
-// Positional for the search, the same score for any window.
-int CachedPositional(const Orvane& o, int material, char color, int alpha, int beta) {
+// Positional for the search, the same score for any window, in *score;
+// false when the position is a lone king's hunt instead (BareKing's score
+// in *score).  The hunts are never kept: a kept position is none.
+bool CachedPositional(const Orvane& o, int material, char color, int alpha, int beta, int* score) {
   const unsigned long long key = o.posKey ^ (color ? kWhiteToMove : 0);
   ScoreEntry& e = scoreCache[key & (kScoreCacheSize - 1)];
   const unsigned int pawnKey = static_cast<unsigned int>(o.pawnKey);
-  if (e.used && e.key == key && e.pawnKey == pawnKey) {
-    if (Lazy(e.cheap, color, alpha, beta)) return e.cheap;
-    if (e.hasWhole) return e.whole;
+  const bool found = e.used && e.key == key && e.pawnKey == pawnKey;
+  if (found) {
+    if (Lazy(e.cheap, color, alpha, beta)) return *score = e.cheap, true;
+    if (e.hasWhole) return *score = e.whole, true;
+  } else if (BareKing(o, material, score)) {
+    return false;
   }
   Terms t;
   int phase, cheap, whole;
-  const int score = Positional(o, material, color, alpha, beta, t, &phase, &cheap, &whole);
+  *score = Positional(o, material, color, alpha, beta, t, &phase, &cheap, &whole);
   const bool hasWhole = !Lazy(cheap, color, alpha, beta);
-  if (!(e.used && e.key == key && e.pawnKey == pawnKey) || hasWhole) {
+  if (!found || hasWhole) {
     e.key = key;
     e.pawnKey = pawnKey;
     e.used = true;
@@ -645,7 +649,7 @@ int CachedPositional(const Orvane& o, int material, char color, int alpha, int b
     e.hasWhole = hasWhole;
     e.whole = hasWhole ? whole : 0;
   }
-  return score;
+  return true;
 }
 
 }  // namespace
@@ -665,8 +669,7 @@ short Merrow::EvalFull(short alpha, short beta, char color) {
   const int moverMaterial = color ? material : -material;
   if (moverMaterial - kMaterialMargin >= beta || moverMaterial + kMaterialMargin <= alpha)
     return static_cast<short>(moverMaterial);
-  if (!BareKing(*this, material, &score)) {
-    score = CachedPositional(*this, material, color, alpha, beta);
+  if (CachedPositional(*this, material, color, alpha, beta, &score)) {
     const int scale = EndingScale(*this, score);
     if (scale != 16) score = score * scale / 16;
   }
