@@ -4,6 +4,7 @@
 // behind every capture).
 #include <initializer_list>
 
+#include "cells.h"
 #include "orvane.h"
 
 namespace {
@@ -12,15 +13,6 @@ const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
 const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // rook four, then bishop four
 const int* const kRook = kDirs;
 const int* const kBishop = kDirs + 4;
-
-inline int KnightTargets(const int16_t* b, int sq) {
-  return b[sq + 31] | b[sq + 33] | b[sq - 31] | b[sq - 33] | b[sq - 14] | b[sq + 18] | b[sq + 14] |
-         b[sq - 18];
-}
-inline int KingTargets(const int16_t* b, int sq) {
-  return b[sq + 16] | b[sq - 16] | b[sq + 1] | b[sq - 1] | b[sq + 15] | b[sq - 15] | b[sq + 17] |
-         b[sq - 17];
-}
 
 struct CaptureList {
   Move_t* l;
@@ -83,14 +75,14 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
   }
   for (int i = 0; i < pieceCnt[2 + o]; ++i) {
     const int sq = pieceList[2 + o][i];
-    c.Leap(b, sq, kKnight, opp, KnightTargets(b, sq));
+    c.Leap(b, sq, kKnight, opp, KnightCells(b, sq));
   }
   for (int i = 0; i < pieceCnt[3 + o]; ++i) c.Slide(b, pieceList[3 + o][i], kBishop, 4, opp);
   for (int i = 0; i < pieceCnt[4 + o]; ++i) c.Slide(b, pieceList[4 + o][i], kRook, 4, opp);
   for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(b, pieceList[5 + o][i], kDirs, 8, opp);
   if (pieceCnt[6 + o] > 0) {
     const int sq = pieceList[6 + o][0];
-    c.Leap(b, sq, kDirs, opp, KingTargets(b, sq));
+    c.Leap(b, sq, kDirs, opp, KingCells(b, sq));
   }
 
   // The same victim passes as the full generator: most valuable first.  A

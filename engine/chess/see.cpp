@@ -4,6 +4,7 @@
 // the capturer leaves; pins and checks are not looked at.
 #include <cstring>
 
+#include "cells.h"
 #include "orvane.h"
 
 namespace {
@@ -37,11 +38,7 @@ int LeastAttacker(const int16_t* b, int sq, int white, int* from) {
   if (b[p1] == pawn) return *from = p1, PAWN;
   if (b[p2] == pawn) return *from = p2, PAWN;
   const int16_t knight = static_cast<int16_t>(WKNIGHT << shift);
-  // Each kind and colour has a bit of its own: the eight cells together
-  // tell whether such a knight is there at all.
-  const int cells = b[sq + 31] | b[sq + 33] | b[sq - 31] | b[sq - 33] | b[sq - 14] | b[sq + 18] |
-                    b[sq + 14] | b[sq - 18];
-  if (cells & knight)
+  if (KnightCells(b, sq) & knight)
     for (int d : kKnight)
       if (b[sq + d] == knight) return *from = sq + d, KNIGHT;
   // First piece on each ray; the cheapest fitting slider wins, the king
