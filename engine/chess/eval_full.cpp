@@ -285,7 +285,8 @@ class Evaluator {
       // A lone piece near the king is no attack; with the queen gone the
       // danger is small.
       if (attackers >= 2 && o_.pieceCnt[queens] > 0) {
-        const int u = units < kSafetyMax ? units : kSafetyMax - 1;
+        // Negative attack weights (a tuner may set them) count as none.
+        const int u = units < 0 ? 0 : units < kSafetyMax ? units : kSafetyMax - 1;
         t.Add(sign, &P.kingDanger[u], nullptr);
       }
       if (on_.kingAttackers && attackers && o_.pieceCnt[queens] > 0)

@@ -1,6 +1,8 @@
 // The Full evaluation's caches (pawn terms, and the scores by position)
 // give what a fresh evaluation gives, whatever windows and positions came
-// before, and forget the old weights when the weights change.
+// before, and forget the old weights when the weights change; its tables
+// are read inside their bounds whatever the weights.
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -62,6 +64,30 @@ TEST(StyleEvalCache, AnyOrderOfWindowsGivesTheFreshScores) {
             << "set " << set << " " << kFens[i / nw] << " window " << kWindows[i % nw][0];
       }
   }
+  evalParams = saved;
+  EvalFullClearCache();
+}
+
+// Negative attack weights sum to negative units: they score as no attack,
+// in the evaluation and in its trace, instead of reading below the table.
+TEST(StyleEvalCache, NegativeAttackUnitsCountAsNone) {
+  const EvalParams saved = evalParams;
+  // Queens on, and White's queen and knight at Black's king.
+  const char* fen = "q5k1/5ppp/5N2/7Q/8/8/5PPP/4R1K1 w - - 0 1";
+  const int wide[2] = {-15000, 15000};
+  int traced[2], searched[2];
+  for (int neg = 0; neg < 2; ++neg) {
+    for (int i = 0; i < 4; ++i) evalParams.attackUnits[i] = neg ? -1000 : 0;
+    evalParams.kingDanger[0] = 50;
+    EvalFullClearCache();
+    searched[neg] = Evaluate(fen, wide);
+    Merrow o;
+    ASSERT_EQ(SetFen(o, fen), 1);
+    std::unique_ptr<EvalTrace> t(new EvalTrace);
+    traced[neg] = EvalFullTraced(o, o.color, t.get());
+  }
+  EXPECT_EQ(searched[1], searched[0]);
+  EXPECT_EQ(traced[1], traced[0]);
   evalParams = saved;
   EvalFullClearCache();
 }
