@@ -115,8 +115,8 @@ void SendResult(Communicator* comm, int receiver, const ResultPackage& r) {
   SendData(comm, RESULT_MESSAGE, receiver, resultbuffer, EncodeResult(r, resultbuffer));
 }
 
-// A package that cannot be searched here goes back as an illegal move: the
-// giver's frame stops waiting for it and takes nothing from it.
+// A package that cannot be searched here goes back refused: the giver's
+// frame searches the move itself (or gives it again).
 void Refuse(Communicator* comm, int giver, const WorkPackage& w) {
   ResultPackage r = {};
   r.workId = w.workId;
@@ -127,6 +127,7 @@ void Refuse(Communicator* comm, int giver, const WorkPackage& w) {
   r.count = 1;
   r.searchId = w.searchId;
   r.frameHandle = w.frameHandle;
+  r.refused = 1;
   r.line[0] = w.path[w.pathLenMinus1];
   SendResult(comm, giver, r);
 }
@@ -150,7 +151,8 @@ void HelpHolders(Communicator* comm, ChessJob* job) {
   for (int i = 0; i < n; ++i) {
     const int k = (start + i) % n;
     const int owner = f->remoteOwner[k];
-    if (f->remoteId[k] == 0 || f->remoteId[k] == -1 || owner < 0 || owner >= comm->GetN() ||
+    const int id = f->remoteId[k];
+    if (id == 0 || id == -1 || id == kHandedBack || owner < 0 || owner >= comm->GetN() ||
         owner == comm->GetID())
       continue;
     SendCode(comm, WORK_REQUEST_MESSAGE, owner);
@@ -442,6 +444,7 @@ void ChessWorker::Report(Communicator* comm, ChessJob* job) {
     CommPrint::mefprint(id, "Fatal: move from father to this node is empty\n");
   r.searchId = job->searchId;
   r.frameHandle = job->frameHandle;
+  r.refused = 0;
   if (job->searchHistCnt > 0) {
     r.key = last.key;
     r.castling = last.castling;

@@ -2,6 +2,7 @@
 // the frame that gave it, as if its own child had reported, and a fail high
 // ends that frame with everything above it.
 #include <cstring>
+#include <utility>
 
 #include "commprint.h"
 #include "hash.h"
@@ -44,6 +45,23 @@ void SpliceLine(ChessJob* job, const LocalVariables* f, const ResultPackage& r) 
 
 }  // namespace
 
+int ResumeHandedBack(LocalVariables* f) {
+  const int last = f->nMoves - 1;
+  for (int i = 0; i <= last && i < MAX_MOVES; ++i) {
+    if (f->remoteId[i] != kHandedBack) continue;
+    // Into the last place, so that the loop ends again after it; what was
+    // there keeps its marks and counts (results find moves by identifier).
+    std::swap(f->moveList[i], f->moveList[last]);
+    std::swap(f->remoteOwner[i], f->remoteOwner[last]);
+    std::swap(f->moveNodes[i], f->moveNodes[last]);
+    f->remoteId[i] = f->remoteId[last];
+    f->remoteId[last] = 0;
+    f->current = last;
+    return 1;
+  }
+  return 0;
+}
+
 int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int sender,
                 const ResultPackage& r, RootImproved announce) {
   ChessJob* job = nullptr;
@@ -56,6 +74,13 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int s
       break;
     }
   if (j < 0) return 0;
+  if (r.refused) {
+    // Not searched: a move the frame's loop has still to reach is simply
+    // free again; one it has passed is searched when the list is done.
+    const bool ahead = (f->state & (ST_CHILD | ST_RESEARCH)) && j > f->current;
+    f->remoteId[j] = ahead ? 0 : kHandedBack;
+    return 1;
+  }
   f->remoteId[j] = -1;
   f->moveNodes[j] = r.nodes;
   if (!(r.kind & 3) || !(f->state & ST_MASK_MERGE)) return 1;

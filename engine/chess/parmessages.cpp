@@ -3,6 +3,7 @@
 // senders every chess message goes through.
 #include "parmessages.h"
 
+#include <climits>
 #include <cstring>
 
 #include "communicator.h"
@@ -13,7 +14,7 @@ char resultbuffer[ResultLength(kMaxLine) + 16];
 Move_t tmpPVline[32];
 
 int NextWorkId() {
-  while (message_code == 0 || message_code == -1) ++message_code;
+  while (message_code == 0 || message_code == -1 || message_code == INT_MIN) ++message_code;
   return message_code++;
 }
 
@@ -125,6 +126,7 @@ int EncodeResult(const ResultPackage& r, char* buf) {
   o.At(40, uint64_t(r.key), 8);
   o.At(48, uint8_t(r.castling), 1);
   o.At(49, uint8_t(r.epFile), 1);
+  o.At(50, uint8_t(r.refused ? 1 : 0), 1);
   for (int i = 0; i < r.count; ++i) o.Move(kResultFixed + 4 * i, r.line[i]);
   return length;
 }
@@ -147,6 +149,7 @@ int DecodeResult(const char* buf, int length, ResultPackage* r) {
   r->key = in.I64(40);
   r->castling = static_cast<char>(in.I8(48));
   r->epFile = static_cast<char>(in.I8(49));
+  r->refused = in.p[50] & 1;
   // The first slot is inside every result, even one with an empty line.
   r->line[0] = in.Move(kResultFixed);
   for (int i = 1; i < r->count; ++i) r->line[i] = in.Move(kResultFixed + 4 * i);

@@ -66,6 +66,9 @@ struct ResultPackage {
   int frameHandle;
   long long key;  // of the giver's frame position
   char castling, epFile;
+  // 1: the package was refused, nothing of it searched (a byte on the
+  // wire, in the reserved part; 0 in every result of a search).
+  int refused;
   Move_t line[32];
 };
 

@@ -3,6 +3,7 @@
 // and merging a returning result into the frame that waits for it.
 #pragma once
 
+#include <climits>
 #include <time.h>
 
 #include "chessjob.h"
@@ -85,11 +86,21 @@ void DestroyJob(Job_Container* jobs, ChessJob* job);
 int StopWork(Communicator* comm, Job_Container* jobs, int giver, int workId, int searchId,
              int logFound);
 
+// The mark of a move given away and handed back unsearched (its receiver
+// could not take the package) after the frame's own loop had gone past it:
+// neither out nor searched. Never a work identifier.
+const int kHandedBack = INT_MIN;
+// At the end of f's move list: 1 when a handed-back move has been put last
+// in the list and made f's current move, for the frame to search itself;
+// 0 when there is none.
+int ResumeHandedBack(LocalVariables* f);
+
 // Called when a merged result raises the best value of a root frame.
 typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
 // Merges a result from participant sender; 1 when it reached a waiting
 // frame, 0 when it was for a frame or package that is gone, or for a move
-// that sender was never given.
+// that sender was never given. A refused package's move is never counted
+// searched: it is free again, or handed back to the frame's own loop.
 int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int sender,
                 const ResultPackage& r, RootImproved announce);
 

@@ -8,7 +8,7 @@ void DeliverStops(LocalVariables* f, Communicator* comm, int searchId) {
   if (!(f->state & ST_MASK_ENTERED)) return;
   for (int i = 0; i < f->nMoves + f->nCaptures && i < MAX_MOVES; ++i) {
     const int id = f->remoteId[i];
-    if (id != 0 && id != -1) SendCode(comm, STOP_MESSAGE, f->remoteOwner[i], id, searchId);
+    if (id != 0 && id != -1 && id != kHandedBack) SendCode(comm, STOP_MESSAGE, f->remoteOwner[i], id, searchId);
   }
 }
 

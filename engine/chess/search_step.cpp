@@ -7,6 +7,7 @@
 #include "hash.h"
 #include "localvariables.h"
 #include "orvane.h"
+#include "parsearch.h"
 #include "searchcontrol.h"
 #include "selective.h"
 
@@ -267,6 +268,7 @@ research_reported:
 list_end:
   // 10. End of the move list.
   f->state = ST_WAIT;
+  if (ResumeHandedBack(f)) goto move_loop;  // given away, handed back unsearched
   if (ProblemOnTour(f)) return 0;
   if (f->legal == 0) {
     value = (f->nodeFlags & NF_IN_CHECK) ? static_cast<short>(f->ply - MATE_BASE) : 0;

@@ -549,8 +549,11 @@ short ValueOf(Rules& t, const WorkPackage& w) {
 }
 
 // A root search of depth 5 with subtrees from depth 3, stepped to its end
-// (a frame that waits for the given move gets its value merged back).
-void SearchGiving(Rules& t, GivingControl* c, bool* waited) {
+// (a frame that waits for the given move gets its value merged back, or,
+// with refuse, the package comes back refused: *searched then says whether
+// the frame went on to search the move itself).
+void SearchGiving(Rules& t, GivingControl* c, bool* waited, bool refuse = false,
+                  bool* searched = nullptr) {
   ChessJob* j = t.NewJob(kMiddle);
   j->control = c;
   j->stepThreshold = 3;
@@ -581,8 +584,23 @@ void SearchGiving(Rules& t, GivingControl* c, bool* waited) {
       r.key = top->key;
       r.castling = j->castling;
       r.epFile = j->epFile;
+      if (refuse) {
+        r.refused = 1;
+        r.value = NO_VALUE;
+        r.nodes = 0;
+      }
       ASSERT_EQ(MergeResult(&t.comm, &t.jobs, &t.table, 1, r, nullptr), 1);
-      EXPECT_EQ(top->remoteId[c->choice.index], -1);
+      if (!refuse) {
+        EXPECT_EQ(top->remoteId[c->choice.index], -1);
+        continue;
+      }
+      EXPECT_EQ(top->remoteId[c->choice.index], kHandedBack);
+      const Move_t given = r.line[0];
+      const int ply = top->ply;
+      j->AlphabetaStep(&j->frames, &t.table);
+      LocalVariables* child = j->frames.GetLstStEl();
+      *searched = child->ply == ply + 1 && child->lastMove->from == given.from &&
+                  child->lastMove->to == given.to;
       continue;
     }
     j->AlphabetaStep(&j->frames, &t.table);
@@ -594,25 +612,85 @@ void SearchGiving(Rules& t, GivingControl* c, bool* waited) {
 // A work request served from inside a long recursive subtree: the control
 // gives a move of a frame below the hand-off away, the frame later waits
 // for it, and the merged value completes the search as if the frame had
-// searched the move itself.
+// searched the move itself. A package that comes back refused was never
+// searched: the frame then searches the move itself, with the same end.
 TEST_F(Rules, AMoveGivenFromInsideASubtreeIsWaitedForAndMergedBack) {
   bool unused = false;
   SearchGiving(*this, nullptr, &unused);
   const short plainValue = rootValue;
   const std::string plainBest = Orvane::Move2Str(&rootBest);
 
-  GivingControl c;
-  c.comm = &comm;
-  c.jobs = &jobs;
-  bool waited = false;
-  SearchGiving(*this, &c, &waited);
-  ASSERT_TRUE(c.given);
-  // Served while a frame was handing its subtree off, never between steps.
-  EXPECT_EQ(c.topState, ST_NEW);
-  EXPECT_GT(c.choice.index, c.frameCurrent);
-  EXPECT_TRUE(waited);
-  EXPECT_EQ(rootValue, plainValue);
-  EXPECT_EQ(std::string(Orvane::Move2Str(&rootBest)), plainBest);
+  for (bool refuse : {false, true}) {
+    GivingControl c;
+    c.comm = &comm;
+    c.jobs = &jobs;
+    bool waited = false, searched = false;
+    SearchGiving(*this, &c, &waited, refuse, &searched);
+    ASSERT_TRUE(c.given) << refuse;
+    // Served while a frame was handing its subtree off, never between steps.
+    EXPECT_EQ(c.topState, ST_NEW) << refuse;
+    EXPECT_GT(c.choice.index, c.frameCurrent) << refuse;
+    EXPECT_TRUE(waited) << refuse;
+    if (refuse) {
+      EXPECT_TRUE(searched) << "the refused move was not searched";
+    }
+    EXPECT_EQ(rootValue, plainValue) << refuse;
+    EXPECT_EQ(std::string(Orvane::Move2Str(&rootBest)), plainBest) << refuse;
+  }
+}
+
+// The refused move's marks: free again before the frame's loop reaches it,
+// handed back once the loop has passed it; nothing of it counts as searched,
+// and at the end of the list it is put last and searched there.
+TEST_F(Rules, ARefusedMoveIsFreeAgainOrHandedBackNeverSearched) {
+  struct Case {
+    const char* what;
+    int state, current, want;
+  } cases[] = {{"the loop has yet to reach it", ST_CHILD, 1, 0},
+               {"a re-search before it", ST_RESEARCH, 2, 0},
+               {"the loop has passed it", ST_CHILD, 4, kHandedBack},
+               {"every local move done", ST_WAIT, 6, kHandedBack}};
+  for (const Case& k : cases) {
+    ChessJob* j = NewJob(kStart);
+    LocalVariables* f = Frame(j, k.state, k.current < 6 ? k.current : 1, 6, 400);
+    f->current = k.current;
+    f->best = 20;
+    f->legal = 2;
+    f->remoteId[3] = 12;
+    f->remoteOwner[3] = 2;
+    f->remoteId[5] = 13;  // another move still out
+    f->remoteOwner[5] = 1;
+    ResultPackage r = {};
+    r.workId = 12;
+    r.value = NO_VALUE;
+    r.kind = ST_CHILD;
+    r.count = 1;
+    r.frameHandle = 400;
+    r.refused = 1;
+    r.line[0] = f->moves[3];
+    EXPECT_EQ(MergeResult(&comm, &jobs, &table, 1, r, nullptr), 0) << k.what;  // not its holder
+    ASSERT_EQ(MergeResult(&comm, &jobs, &table, 2, r, nullptr), 1) << k.what;
+    EXPECT_EQ(f->remoteId[3], k.want) << k.what;
+    EXPECT_EQ(f->moveNodes[3], 0) << k.what;
+    EXPECT_EQ(f->best, 20) << k.what;
+    EXPECT_EQ(f->legal, 2) << k.what;
+    if (k.want == kHandedBack) {
+      const Move_t given = f->moves[3], lastMove = f->moves[5];
+      f->moveNodes[5] = 77;
+      ASSERT_EQ(ResumeHandedBack(f), 1) << k.what;
+      EXPECT_EQ(f->current, 5) << k.what;
+      EXPECT_EQ(f->moveList[5].from, given.from) << k.what;
+      EXPECT_EQ(f->remoteId[5], 0) << k.what;
+      // The move that was last keeps its marks where it went.
+      EXPECT_EQ(f->moveList[3].from, lastMove.from) << k.what;
+      EXPECT_EQ(f->remoteId[3], 13) << k.what;
+      EXPECT_EQ(f->remoteOwner[3], 1) << k.what;
+      EXPECT_EQ(f->moveNodes[3], 77) << k.what;
+      EXPECT_EQ(ResumeHandedBack(f), 0) << k.what;
+    }
+    j->ClearFrames();
+    DestroyJob(&jobs, j);
+  }
 }
 
 }  // namespace

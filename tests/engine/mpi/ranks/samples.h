@@ -61,6 +61,7 @@ inline ResultPackage SampleResult(int seed) {
   r.key = -0x0102030405060708LL - seed;
   r.castling = 0x0F;
   r.epFile = 'e';
+  r.refused = seed & 1;
   for (int i = 0; i < r.count; ++i) r.line[i] = SampleMove(seed, i);
   return r;
 }
@@ -125,7 +126,7 @@ inline bool SameResult(const ResultPackage& a, const ResultPackage& b) {
               a.value == b.value && a.kind == b.kind && a.moveIndex == b.moveIndex &&
               a.count == b.count && a.searchId == b.searchId &&
               a.frameHandle == b.frameHandle && a.key == b.key && a.castling == b.castling &&
-              a.epFile == b.epFile;
+              a.epFile == b.epFile && a.refused == b.refused;
   for (int i = 0; same && i < a.count; ++i) same = SameMove(a.line[i], b.line[i]);
   return same;
 }
