@@ -9,7 +9,7 @@
 // to a picture of speed-up against participants, OUT/speedup.png.
 //   bench_mpi_speedup [depth [stockfish-depth [OUT]]] [--style Alpha|Full]
 //                     [--policies P,P,...] [--long-ms MS] [--counts 1,4,8]
-//                     [--skip-short]
+//                     [--skip-short] [--mpirun "FLAGS"]
 //   (stockfish-depth 0: no stockfish; OUT defaults to mpi_speedup in the
 //   current folder). Each policy P is "default", "rule" (the plain giving
 //   rule under Full too) or "wideD" (the wide policy, giving from depth D
@@ -25,6 +25,9 @@
 //   100) make the "long only" figures. counts: the participant counts
 //   measured (1 always among them; default 1,2,4,8). --skip-short: the
 //   positions one participant needs less than long-ms for are left out.
+//   --mpirun: more mpirun options for every run, e.g. a host file of
+//   simulated hosts (scripts/mpi-hosts.sh prints them); "+unshipped" after
+//   a policy: results carry no table entries to a giver on another machine.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +71,9 @@ long long ErrorBytes(const TempDir& dir) {
   return sum;
 }
 
+// More mpirun options for every run (--mpirun).
+std::vector<std::string> extraMpirun;
+
 // orvane-mpi over n participants in a directory of its own.
 class Run {
  public:
@@ -89,6 +95,7 @@ class Run {
     // oversubscribed (Open MPI then yields the processor while it polls,
     // which costs milliseconds per message on a busy machine).
     if (n > sysconf(_SC_NPROCESSORS_ONLN)) a.push_back("--oversubscribe");
+    a.insert(a.end(), extraMpirun.begin(), extraMpirun.end());
     a.push_back("-np");
     a.push_back(std::to_string(n));
     a.push_back(ORVANE_MPI_EXE);
@@ -160,6 +167,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+unreduced")) more = true, env->push_back("ORVANE_GIVE_REDUCED=0");
     if (suffix("+anyone")) more = true, env->push_back("ORVANE_GIVE_AFFINITY=0");
     if (suffix("+waiting")) more = true, env->push_back("ORVANE_START_EARLY=0");
+    if (suffix("+unshipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=0");
   }
   if (name == "default") return true;
   if (name == "rule") {
@@ -182,6 +190,8 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
 struct Waits {
   double wait = 0, held = 0, refused = 0, longest = 0, flight = 0, master = 0, holders = 0;
   long long bytes = 0, hits = 0, foreign = 0;
+  // Table entries sent with results, and stored where they arrived.
+  long long shipped = 0, stored = 0;
   // Microseconds from a root position going out to every worker's answer
   // (the master's mean), and from a worker's root to its first package
   // (the workers' mean).
@@ -212,6 +222,11 @@ Waits ReadWaits(const TempDir& dir, int n) {
     std::string e = ReadFile(dir.File("Error/SFehler" + std::to_string(id)));
     size_t at = e.rfind("Messages: sent ");
     if (at != std::string::npos) r.bytes += NumberAfter(e.substr(at), "Messages: sent ");
+    at = e.rfind("Entries: sent ");
+    if (at != std::string::npos) {
+      r.shipped += NumberAfter(e.substr(at), "Entries: sent ");
+      r.stored += NumberAfter(e.substr(at), "stored ");
+    }
     at = e.rfind("Table: ");
     if (at != std::string::npos) {
       r.hits += NumberAfter(e.substr(at), "Table: ");
@@ -314,9 +329,17 @@ int main(int argc, char** argv) {
   bool skipShort = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--style" || a == "--policies" || a == "--long-ms" || a == "--counts") &&
+    if ((a == "--style" || a == "--policies" || a == "--long-ms" || a == "--counts" ||
+         a == "--mpirun") &&
         i + 1 < argc) {
       std::string v = argv[++i];
+      if (a == "--mpirun")
+        for (size_t p = v.find_first_not_of(" \t"); p != std::string::npos;
+             p = v.find_first_not_of(" \t", p)) {
+          const size_t e = std::min(v.find_first_of(" \t", p), v.size());
+          extraMpirun.push_back(v.substr(p, e - p));
+          p = e;
+        }
       if (a == "--counts") {
         counts.clear();
         for (size_t p = 0; p <= v.size();) {
@@ -530,9 +553,11 @@ int main(int argc, char** argv) {
                   counts[k], 100 * perProc, 100 * (nodes / nodes1 - 1), w.wait, w.held, w.refused,
                   w.longest, w.holders, w.flight, w.master, w.rootUs, w.firstUs);
       std::printf("  sent %.0f kB/s in all; table hits %lld, %.0f%% of them stored by another "
-                  "participant\n",
+                  "participant;\n  table entries sent with results %lld, stored where they "
+                  "arrived %lld\n",
                   ms > 0 ? double(w.bytes) / ms : 0, w.hits,
-                  w.hits > 0 ? 100.0 * double(w.foreign) / double(w.hits) : 0);
+                  w.hits > 0 ? 100.0 * double(w.foreign) / double(w.hits) : 0, w.shipped,
+                  w.stored);
     }
   }
   mkdir(outDir.c_str(), 0755);

@@ -254,12 +254,14 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
       SharedWindowResize(m->info1);
       H = Hashtable::Make(comm, kTableSize);
       if (!H) H = new Hashtable(comm, 1);
+      SetGivingTable(H);
       break;
     case ISREADY_MESSAGE:
       // A "go" often follows: short sleeps again for a while.
       restSince = NowUs();
       // info2: the master's table entries, info1: how often it was emptied.
       FitTable(comm, static_cast<unsigned int>(m->info2), static_cast<unsigned int>(m->info1));
+      SetGivingTable(H);
       SendCode(comm, ISREADY_MESSAGE, m->sender, m->info1);
       break;
     case ORACLE_MESSAGE:
@@ -317,6 +319,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
   Orvane::ClearKillers();
   Orvane::ClearHistory();
   FitTable(comm, p.tableEntries, p.tableClears);
+  SetGivingTable(H);
   Orvane::ClearNodes();
   // The answer goes out before the table is aged (milliseconds for a
   // million entries), so the master starts at once; no package is handled
@@ -406,6 +409,8 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
     Refuse(comm, m->sender, w);
     return;
   }
+  // What the giver knew of the subtree, from another machine.
+  if (w.nEntries > 0 && GiveWide(job)) StoreEntries(H, w.entries, w.nEntries);
   job->AddVar(job->giverPly, &job->searchHist[job->searchHistCnt - 1].move);
   job->reduction = w.keepDepth ? 0 : GivenReduction(job);
   if (w.state & 3)
@@ -445,6 +450,9 @@ void ChessWorker::Report(Communicator* comm, ChessJob* job) {
   r.searchId = job->searchId;
   r.frameHandle = job->frameHandle;
   r.refused = 0;
+  r.nEntries = 0;
+  // The board still stands at the given position.
+  if (job->searchHistCnt > 0 && WantsEntries(job, H)) CollectEntries(job, H, &r);
   if (job->searchHistCnt > 0) {
     r.key = last.key;
     r.castling = last.castling;

@@ -185,6 +185,23 @@ int Hashtable::SendQuery(long long posKey, char castling, char epFile, char colo
   return 0;
 }
 
+bool Hashtable::Peek(uint64_t k, Move_t* move, short* value, short* depth, char* kind) const {
+  bool found = false;
+  unsigned int s = Slot(k);
+  for (int j = 0; j < 3; ++j, s = s + 1 == count ? 0 : s + 1) {
+    HashEntry c;
+    const uint64_t key = shared ? LoadKey(table[s]) : table[s].key;
+    std::memcpy(&c.move, &table[s].move, 8);
+    if ((shared ? key ^ DataWord(c) : key) != k) continue;
+    *move = c.move;
+    *value = c.value;
+    *depth = c.depth;
+    *kind = static_cast<char>(c.flags & 7);
+    found = true;
+  }
+  return found;
+}
+
 bool Hashtable::TableMove(uint64_t k, unsigned int s, Move_t* move) const {
   for (int j = 0; j < 3; ++j) {
     if (shared) {

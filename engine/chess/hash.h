@@ -84,6 +84,9 @@ class Hashtable {
   // computes them early to prefetch the slots).
   void Store(uint64_t mixed, unsigned int slot, Move_t* move, char kind, short value,
              short depth);
+  // The record of the mixed key, without counting a hit: false if none
+  // (what the probe would take from the last matching slot).
+  bool Peek(uint64_t mixed, Move_t* move, short* value, short* depth, char* kind) const;
   // The move stored for the mixed key in its three slots; false if none.
   bool TableMove(uint64_t mixed, unsigned int slot, Move_t* move) const;
   void Prefetch(unsigned int slot) const {

@@ -74,6 +74,7 @@ void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPacka
   w->extMove = f->extMove;
   w->currentMove = f->currentMove;
   w->frameHandle = f->nodeId;
+  w->nEntries = 0;
   // What the giver alone knows of the move's reduction: its killers and
   // table move. Only the wide policy's receivers reduce.
   const Move_t& mv = f->moveList[c.index];
@@ -102,6 +103,7 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
   WorkPackage w;
   const int id = NextWorkId();
   FillPackage(c, templ, id, &w);
+  CollectPackageEntries(c, templ, requester, &w);
   if (logPath)
     for (int i = 0; i < c.job->searchHistCnt; ++i)
       CommPrint::mefprint(comm->GetID(), "%s ", Orvane::Move2Str(&c.job->searchHist[i].move));

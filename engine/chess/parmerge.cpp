@@ -83,6 +83,7 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int s
   }
   f->remoteId[j] = -1;
   f->moveNodes[j] = r.nodes;
+  StoreEntries(table, r.entries, r.nEntries);
   if (!(r.kind & 3) || !(f->state & ST_MASK_MERGE)) return 1;
 
   if (r.value > NO_VALUE) ++f->legal;

@@ -9,8 +9,8 @@
 #include "communicator.h"
 
 int message_code = 0;
-char workbuffer[WorkLength(kMaxPath) + 16];
-char resultbuffer[ResultLength(kMaxLine) + 16];
+char workbuffer[WorkLength(kMaxPath, kMaxShipped) + 16];
+char resultbuffer[ResultLength(kMaxLine, kMaxShipped) + 16];
 Move_t tmpPVline[32];
 
 int NextWorkId() {
@@ -53,12 +53,34 @@ struct In {
   }
 };
 
+void PutEntries(Out o, int at, const ShippedEntry* e, int n) {
+  for (int i = 0; i < n; ++i, at += kShippedBytes) {
+    o.At(at, e[i].key, 8);
+    o.Move(at + 8, e[i].move);
+    o.At(at + 12, uint16_t(e[i].value), 2);
+    o.At(at + 14, uint8_t(e[i].depth), 1);
+    o.At(at + 15, uint8_t(e[i].kind), 1);
+  }
+}
+
+void GetEntries(const In& in, int at, ShippedEntry* e, int n) {
+  for (int i = 0; i < n; ++i, at += kShippedBytes) {
+    e[i].key = in.U(at, 8);
+    e[i].move = in.Move(at + 8);
+    e[i].value = in.I16(at + 12);
+    e[i].depth = in.I8(at + 14);
+    e[i].kind = static_cast<char>(in.I8(at + 15));
+  }
+}
+
 }  // namespace
 
 int EncodeWork(const WorkPackage& w, char* buf) {
-  if (w.pathLenMinus1 < 0 || w.pathLenMinus1 >= kMaxPath) return 0;
+  if (w.pathLenMinus1 < 0 || w.pathLenMinus1 >= kMaxPath || w.nEntries < 0 ||
+      w.nEntries > kMaxShipped)
+    return 0;
   int pathLen = w.pathLenMinus1 + 1;
-  int length = WorkLength(pathLen);
+  int length = WorkLength(pathLen, w.nEntries);
   std::memset(buf, 0, size_t(length));
   Out o{reinterpret_cast<unsigned char*>(buf)};
   o.At(0, uint32_t(w.workId), 4);
@@ -71,6 +93,7 @@ int EncodeWork(const WorkPackage& w, char* buf) {
   o.At(32, uint32_t(w.giverPath), 4);
   o.At(36, uint8_t(w.nodeType), 1);
   o.At(37, uint8_t(w.keepDepth ? 1 : 0), 1);
+  o.At(38, uint8_t(w.nEntries), 1);
   const int words[8] = {w.extMover,  w.extOpponent, w.horizon,   w.searchId,
                          w.nodeFlags, w.parentFlags, w.extActive, w.extAmount};
   for (int i = 0; i < 8; ++i) o.At(40 + 4 * i, uint32_t(words[i]), 4);
@@ -78,6 +101,7 @@ int EncodeWork(const WorkPackage& w, char* buf) {
   o.Move(76, w.currentMove);
   o.At(80, uint32_t(w.frameHandle), 4);
   for (int i = 0; i < pathLen; ++i) o.Move(kWorkFixed + 4 * i, w.path[i]);
+  PutEntries(o, WorkLength(pathLen), w.entries, w.nEntries);
   return length;
 }
 
@@ -88,7 +112,8 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   // Checked before the sum: a count near the int limit would overflow it.
   if (w->pathLenMinus1 < 0 || w->pathLenMinus1 >= kMaxPath) return 0;
   int pathLen = w->pathLenMinus1 + 1;
-  if (length != WorkLength(pathLen)) return 0;
+  w->nEntries = in.p[38];
+  if (w->nEntries > kMaxShipped || length != WorkLength(pathLen, w->nEntries)) return 0;
   w->workId = in.I32(0);
   short* shorts[8] = {&w->ply,  &w->depth,    &w->nullDepth, &w->alpha,
                       &w->beta, &w->curAlpha, &w->curBound,  &w->best};
@@ -105,12 +130,13 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   w->currentMove = in.Move(76);
   w->frameHandle = in.I32(80);
   for (int i = 0; i < pathLen; ++i) w->path[i] = in.Move(kWorkFixed + 4 * i);
+  GetEntries(in, WorkLength(pathLen), w->entries, w->nEntries);
   return w->moveIndex >= 0 && w->moveIndex < MAX_MOVES && w->ply >= 0 && w->ply < 64;
 }
 
 int EncodeResult(const ResultPackage& r, char* buf) {
-  if (r.count < 1 || r.count > kMaxLine) return 0;
-  int length = ResultLength(r.count);
+  if (r.count < 1 || r.count > kMaxLine || r.nEntries < 0 || r.nEntries > kMaxShipped) return 0;
+  int length = ResultLength(r.count, r.nEntries);
   std::memset(buf, 0, size_t(length));
   Out o{reinterpret_cast<unsigned char*>(buf)};
   o.At(0, uint64_t(r.nodes), 8);
@@ -127,7 +153,9 @@ int EncodeResult(const ResultPackage& r, char* buf) {
   o.At(48, uint8_t(r.castling), 1);
   o.At(49, uint8_t(r.epFile), 1);
   o.At(50, uint8_t(r.refused ? 1 : 0), 1);
+  o.At(51, uint8_t(r.nEntries), 1);
   for (int i = 0; i < r.count; ++i) o.Move(kResultFixed + 4 * i, r.line[i]);
+  PutEntries(o, ResultLength(r.count), r.entries, r.nEntries);
   return length;
 }
 
@@ -136,7 +164,9 @@ int DecodeResult(const char* buf, int length, ResultPackage* r) {
   In in{reinterpret_cast<const unsigned char*>(buf)};
   r->count = in.I32(28);
   // The count may say 0 (an empty line is reported, not dropped).
-  if (r->count < 0 || r->count > kMaxLine || length != ResultLength(r->count)) return 0;
+  if (r->count < 0 || r->count > kMaxLine) return 0;
+  r->nEntries = in.p[51];
+  if (r->nEntries > kMaxShipped || length != ResultLength(r->count, r->nEntries)) return 0;
   r->nodes = in.I64(0);
   r->workId = in.I32(8);
   r->ply = in.I16(12);
@@ -153,6 +183,7 @@ int DecodeResult(const char* buf, int length, ResultPackage* r) {
   // The first slot is inside every result, even one with an empty line.
   r->line[0] = in.Move(kResultFixed);
   for (int i = 1; i < r->count; ++i) r->line[i] = in.Move(kResultFixed + 4 * i);
+  GetEntries(in, ResultLength(r->count), r->entries, r->nEntries);
   return 1;
 }
 

@@ -29,6 +29,19 @@ enum {
 // searchHist.
 const int kMaxPath = MAX_PATH;
 
+// A table entry that travels with a package or a result to a participant
+// on another machine: the mixed key whole (it cannot tear on the way) and
+// the record.
+struct ShippedEntry {
+  uint64_t key;
+  Move_t move;
+  short value;
+  signed char depth;
+  char kind;
+};
+const int kMaxShipped = 24;
+const int kShippedBytes = 16;
+
 struct WorkPackage {
   int workId;
   short ply, depth, nullDepth, alpha, beta, curAlpha, curBound, best;
@@ -48,10 +61,17 @@ struct WorkPackage {
   Move_t extMove, currentMove;
   int frameHandle;
   Move_t path[kMaxPath];
+  // Behind the path: the giver's deep table entries of the given position
+  // and its children (byte 38 counts them), for a receiver that shares no
+  // table with it.
+  int nEntries;
+  ShippedEntry entries[kMaxShipped];
 };
 
 const int kWorkFixed = 84;  // bytes before the path
-constexpr int WorkLength(int pathLen) { return 96 + 4 * (pathLen - 1); }
+constexpr int WorkLength(int pathLen, int entries = 0) {
+  return 96 + 4 * (pathLen - 1) + kShippedBytes * entries;
+}
 
 struct ResultPackage {
   long long nodes;
@@ -70,11 +90,17 @@ struct ResultPackage {
   // wire, in the reserved part; 0 in every result of a search).
   int refused;
   Move_t line[32];
+  // Behind the line: the holder's deep table entries of the subtree (byte
+  // 51 counts them), for a giver that shares no table with it.
+  int nEntries;
+  ShippedEntry entries[kMaxShipped];
 };
 
 const int kResultFixed = 56;
 const int kMaxLine = 32;
-constexpr int ResultLength(int count) { return 68 + 4 * count; }
+constexpr int ResultLength(int count, int entries = 0) {
+  return 68 + 4 * count + kShippedBytes * entries;
+}
 
 // The master's root position: the fields a worker sets itself up from,
 // followed by the game-history records.
@@ -118,8 +144,8 @@ int RootIsSound(const RootPosition& p);
 
 // Per-process buffers and the work-identifier counter of the giving rule.
 extern int message_code;
-extern char workbuffer[WorkLength(kMaxPath) + 16];
-extern char resultbuffer[ResultLength(kMaxLine) + 16];
+extern char workbuffer[WorkLength(kMaxPath, kMaxShipped) + 16];
+extern char resultbuffer[ResultLength(kMaxLine, kMaxShipped) + 16];
 extern Move_t tmpPVline[32];
 // Next work identifier of this participant: 1, 2, ... never 0 nor -1.
 int NextWorkId();

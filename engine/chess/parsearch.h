@@ -95,6 +95,29 @@ const int kHandedBack = INT_MIN;
 // 0 when there is none.
 int ResumeHandedBack(LocalVariables* f);
 
+// Table entries with results: 1 unless ORVANE_SHIP_ENTRIES=0 (for
+// measuring); entries shallower than ShipDepth() (3, or ORVANE_SHIP_DEPTH)
+// stay home.
+int ShipEntries();
+int ShipDepth();
+// 1 when a result of job should carry this holder's entries: the wide
+// policy, and a giver that shares no table with it.
+int WantsEntries(const ChessJob* job, const Hashtable* table);
+// Fills r's entries from table: the position on job's board (the given
+// position, its path played), the positions along r's line, its children.
+void CollectEntries(ChessJob* job, const Hashtable* table, ResultPackage* r);
+// The table a participant's packages take entries from (its own): set
+// before each search.
+void SetGivingTable(Hashtable* table);
+// Fills w's entries (w filled for choice c from templ) from the giving
+// table when receiver shares no table with this participant: the given
+// position's and its children's.
+void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receiver,
+                           WorkPackage* w);
+// Stores n entries in table (those no search would have written are
+// passed over); how many were stored.
+int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n);
+
 // Called when a merged result raises the best value of a root frame.
 typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
 // Merges a result from participant sender; 1 when it reached a waiting

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "commprint.h"
 #include "shared_window.h"
@@ -20,6 +21,24 @@ int fixedSize = 0;  // the size came from outside and stays
 MPI_Win window = MPI_WIN_NULL;
 MPI_Comm node = MPI_COMM_NULL;
 int nodeSize = 1, nodeRank = 0;
+// By world rank: 1 for the participants of this machine's block.
+std::vector<char> sharing;
+
+void NoteSharing() {
+  int world = 0;
+  MPI_Comm_size(MPI_COMM_WORLD, &world);
+  sharing.assign(static_cast<std::size_t>(world), 0);
+  MPI_Group wg, ng;
+  MPI_Comm_group(MPI_COMM_WORLD, &wg);
+  MPI_Comm_group(node, &ng);
+  std::vector<int> local(static_cast<std::size_t>(nodeSize)), ranks(local.size());
+  for (int i = 0; i < nodeSize; ++i) local[static_cast<std::size_t>(i)] = i;
+  MPI_Group_translate_ranks(ng, nodeSize, local.data(), wg, ranks.data());
+  for (int r : ranks)
+    if (r >= 0 && r < world) sharing[static_cast<std::size_t>(r)] = 1;
+  MPI_Group_free(&ng);
+  MPI_Group_free(&wg);
+}
 
 // The block of mb megabytes, collective over the node; the leader's mb
 // counts for all.
@@ -43,6 +62,7 @@ void Allocate(long long mb) {
   block = base;
   blockBytes = static_cast<std::size_t>(bytes);
   isLeader = nodeRank == 0 ? 1 : 0;
+  NoteSharing();
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   CommPrint::mefprint(rank, "Shared table: %lld MB with %d participants of this machine\n", mb,
@@ -86,6 +106,7 @@ int SharedWindowResize(long long mb) {
   // The old window goes first: the machine holds one block at a time.
   if (window != MPI_WIN_NULL) MPI_Win_free(&window);
   window = MPI_WIN_NULL;
+  sharing.clear();
   block = nullptr;
   blockBytes = 0;
   Allocate(mb);
@@ -100,4 +121,9 @@ void* SharedWindow(std::size_t* bytes, int* leader) {
   *bytes = block ? blockBytes : 0;
   *leader = isLeader;
   return block;
+}
+
+int SharedWindowWith(int rank) {
+  return block && rank >= 0 && static_cast<std::size_t>(rank) < sharing.size() &&
+         sharing[static_cast<std::size_t>(rank)];
 }

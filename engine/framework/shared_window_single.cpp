@@ -14,3 +14,5 @@ void* SharedWindow(std::size_t* bytes, int* leader) {
   *leader = 1;
   return nullptr;
 }
+
+int SharedWindowWith(int) { return 0; }

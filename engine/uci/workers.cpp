@@ -78,6 +78,7 @@ void SendRootPosition(Communicator* comm, int style) {
   for (int i = 1; i < comm->GetN(); ++i)
     SendData(comm, ORACLE_MESSAGE, i, payload, length, hyd.searchId);
   rootSentUs = NowUs();
+  SetGivingTable(H);
   startedEarly = StartEarly(style);
   if (startedEarly) se_online = 1;
   HoldGiving(startedEarly);
@@ -113,5 +114,6 @@ int ShareTable(Communicator* comm, int mb) {
   // Without a block (the machine refused it) the master's table is its own.
   H = Hashtable::Make(comm, Hashtable::EntriesFor(mb));
   if (!H) H = new Hashtable(comm, 1);
+  SetGivingTable(H);
   return 1;
 }

@@ -23,13 +23,13 @@ TEST(Payload, EveryKindRoundTrips) {
     auto b = Buffer();
     WorkPackage w = SampleWork(seed), w2;
     int n = EncodeWork(w, b.data());
-    EXPECT_EQ(n, 96 + 4 * w.pathLenMinus1);
+    EXPECT_EQ(n, 96 + 4 * w.pathLenMinus1 + 16 * w.nEntries);
     ASSERT_TRUE(DecodeWork(b.data(), n, &w2)) << seed;
     EXPECT_TRUE(SameWork(w, w2)) << seed;
 
     ResultPackage r = SampleResult(seed), r2;
     n = EncodeResult(r, b.data());
-    EXPECT_EQ(n, 68 + 4 * r.count);
+    EXPECT_EQ(n, 68 + 4 * r.count + 16 * r.nEntries);
     ASSERT_TRUE(DecodeResult(b.data(), n, &r2)) << seed;
     EXPECT_TRUE(SameResult(r, r2)) << seed;
 
@@ -73,6 +73,16 @@ TEST(Payload, FieldsSitWhereTheReadersLookLittleEndian) {
   EXPECT_EQ(static_cast<unsigned char>(b[15]), 0xff);
   EXPECT_EQ(Le32(b, 28), uint32_t(r.count));
   EXPECT_EQ(b[49], 'e');
+  // The refusal's byte and the entries' count, then the entries behind the line.
+  r.refused = 1;
+  EncodeResult(r, b.data());
+  EXPECT_EQ(b[50], 1);
+  EXPECT_EQ(b[51], r.nEntries);
+  const int entry = 68 + 4 * r.count;
+  EXPECT_EQ(Le32(b, entry), uint32_t(r.entries[0].key));
+  EXPECT_EQ(Le32(b, entry + 4), uint32_t(r.entries[0].key >> 32));
+  EXPECT_EQ(b[size_t(entry + 14)], r.entries[0].depth);
+  EXPECT_EQ(b[size_t(entry + 15)], r.entries[0].kind);
 
   const RootPosition& p = SampleRoot(5);
   EncodeRoot(p, b.data());
@@ -89,6 +99,10 @@ TEST(Payload, DamagedPayloadsAreRefused) {
   EXPECT_FALSE(DecodeWork(b.data(), n - 1, &w2));
   EXPECT_FALSE(DecodeWork(b.data(), 10, &w2));
   EXPECT_FALSE(DecodeWork(nullptr, 0, &w2));
+  b[38] = static_cast<char>(kMaxShipped + 1);  // more entries than a package carries
+  EXPECT_FALSE(DecodeWork(b.data(), n, &w2));
+  b[38] = static_cast<char>(w.nEntries + 1);  // more than the length holds
+  EXPECT_FALSE(DecodeWork(b.data(), n, &w2));
   b[24] = 60;  // a path longer than a job can hold
   EXPECT_FALSE(DecodeWork(b.data(), n, &w2));
   // Path counts at the ends of the int range (the length must not be
@@ -104,6 +118,13 @@ TEST(Payload, DamagedPayloadsAreRefused) {
   ResultPackage r = SampleResult(2), r2;
   n = EncodeResult(r, b.data());
   EXPECT_FALSE(DecodeResult(b.data(), n + 4, &r2));
+  // More entries than a result carries, or than the length holds.
+  for (unsigned char entries : {unsigned(kMaxShipped + 1), 0xffu, unsigned(r.nEntries + 1)}) {
+    const char kept = b[51];
+    b[51] = static_cast<char>(entries);
+    EXPECT_FALSE(DecodeResult(b.data(), n, &r2)) << int(entries);
+    b[51] = kept;
+  }
   b[28] = static_cast<char>(0xff);  // negative count
   EXPECT_FALSE(DecodeResult(b.data(), n, &r2));
 

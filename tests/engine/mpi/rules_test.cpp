@@ -693,4 +693,186 @@ TEST_F(Rules, ARefusedMoveIsFreeAgainOrHandedBackNeverSearched) {
   }
 }
 
+// Table entries that travel to a participant on another machine: the
+// holder takes the deep ones of the given position, its line and its
+// children (the giver those of the given position and its children); they
+// are stored where they arrive, and only from a result that is waited for.
+struct Shipping : Rules {
+  Hashtable holder{&comm, 1 << 14}, giver{&comm, 1 << 14};
+
+  ChessJob* FullJob() {
+    ChessJob* j = NewJob(kMiddle);
+    j->style = STYLE_FULL;
+    return j;
+  }
+
+  static uint64_t Key(const Orvane& p) {
+    return Hashtable::MixKey(static_cast<long long>(p.posKey), p.castling, p.epFile, p.color);
+  }
+
+  // A move in the generator's form on j's board, from its text.
+  static Move_t Gen(ChessJob* j, const char* t) {
+    Move_t m = {}, g = {};
+    m.from = static_cast<uint8_t>(0x10 * ('8' - t[1]) + (t[0] - 'a'));
+    m.to = static_cast<uint8_t>(0x10 * ('8' - t[3]) + (t[2] - 'a'));
+    EXPECT_TRUE(j->FindMove(m, &g, false)) << t;
+    return g;
+  }
+
+  static void Play(ChessJob* j, std::initializer_list<const char*> moves) {
+    for (const char* t : moves) {
+      Move_t g = Gen(j, t);
+      EXPECT_TRUE(PlayPath(j, &g, 1)) << t;
+    }
+  }
+
+  // Takes j's path back to its first `keep` moves.
+  static void BackTo(ChessJob* j, int keep) {
+    while (j->searchHistCnt > keep) {
+      GameHistory& h = j->searchHist[--j->searchHistCnt];
+      j->UndoMove(&h.move, h.captured, &j->epFile, h.epFile, &j->castling, h.castling, h.color, 1);
+      j->color = h.color;
+    }
+  }
+
+  // Stores a record for the position after moves (from j's board), then
+  // takes them back; the key of that position.
+  uint64_t StoreAfter(ChessJob* j, std::initializer_list<const char*> moves, short depth,
+                      short value, char kind) {
+    const int before = j->searchHistCnt;
+    Play(j, moves);
+    Move_t m = {0x64, 0x44, 0};
+    holder.PushHash(&m, kind, value, depth, 1, static_cast<long long>(j->posKey), j->castling,
+                    j->epFile, j->color);
+    const uint64_t k = Key(*j);
+    BackTo(j, before);
+    return k;
+  }
+
+  static const ShippedEntry* Find(const ResultPackage& r, uint64_t k) {
+    for (int i = 0; i < r.nEntries; ++i)
+      if (r.entries[i].key == k) return &r.entries[i];
+    return nullptr;
+  }
+};
+
+TEST_F(Shipping, TheDeepEntriesOfTheSubtreeTravelAndAreStoredWhereTheyArrive) {
+  ChessJob* j = FullJob();
+  Play(j, {"a2a3"});  // the given move: the board stands at the given position
+  const uint64_t given = StoreAfter(j, {}, 6, 31, BOUND_EXACT);
+  const uint64_t onLine = StoreAfter(j, {"h7h6", "h2h3"}, 4, -12, BOUND_LOWER);
+  const uint64_t child = StoreAfter(j, {"a7a6"}, 5, 40, BOUND_UPPER);
+  const uint64_t shallow = StoreAfter(j, {"b7b6"}, static_cast<short>(ShipDepth() - 1), 9,
+                                      BOUND_EXACT);
+  const unsigned long long at = j->posKey;
+
+  ResultPackage r = {};
+  r.count = 3;
+  r.line[0] = j->searchHist[0].move;
+  r.line[1] = Gen(j, "h7h6");
+  Play(j, {"h7h6"});
+  r.line[2] = Gen(j, "h2h3");
+  BackTo(j, 1);
+  CollectEntries(j, &holder, &r);
+  EXPECT_EQ(j->posKey, at) << "the board moved";
+  ASSERT_NE(Find(r, given), nullptr);
+  EXPECT_EQ(Find(r, given)->depth, 6);
+  EXPECT_EQ(Find(r, given)->value, 31);
+  ASSERT_NE(Find(r, onLine), nullptr) << "the line's position";
+  EXPECT_EQ(Find(r, onLine)->kind, BOUND_LOWER);
+  ASSERT_NE(Find(r, child), nullptr) << "a child";
+  EXPECT_EQ(Find(r, shallow), nullptr) << "too shallow to travel";
+
+  EXPECT_EQ(StoreEntries(&giver, r.entries, r.nEntries), r.nEntries);
+  for (uint64_t k : {given, onLine, child}) {
+    Move_t mv;
+    short v = 0, d = 0;
+    char kind = 0;
+    ASSERT_TRUE(giver.Peek(k, &mv, &v, &d, &kind));
+    EXPECT_EQ(v, Find(r, k)->value);
+    EXPECT_EQ(d, Find(r, k)->depth);
+    EXPECT_EQ(kind, Find(r, k)->kind);
+    EXPECT_EQ(mv.from, 0x64);
+  }
+}
+
+// A package takes the giver's entries of the given position and its
+// children, played from the giver's root position on a board of its own;
+// the giver's own board is not touched.
+TEST_F(Shipping, APackageCarriesTheGiversEntriesOfTheGivenPosition) {
+  ChessJob* j = FullJob();
+  Play(j, {"a2a3"});
+  const uint64_t given = StoreAfter(j, {}, 7, -3, BOUND_UPPER);
+  const uint64_t child = StoreAfter(j, {"g8h8"}, 4, 5, BOUND_LOWER);
+  WorkPackage w = {};
+  w.pathLenMinus1 = 0;
+  w.path[0] = j->searchHist[0].move;
+  BackTo(j, 0);
+  const unsigned long long root = j->posKey;
+  Orvane templ;
+  ASSERT_EQ(templ.SetupBoard(&comm, nullptr, nullptr, kMiddle, "", hist), 1);
+  SetGivingTable(&holder);
+  CollectPackageEntries(WorkChoice{j, nullptr, 0, 0}, templ, 1, &w);
+  EXPECT_EQ(j->posKey, root);
+  ASSERT_GE(w.nEntries, 2);
+  EXPECT_EQ(w.entries[0].key, given);
+  EXPECT_EQ(w.entries[0].depth, 7);
+  bool sawChild = false;
+  for (int i = 0; i < w.nEntries; ++i) sawChild = sawChild || w.entries[i].key == child;
+  EXPECT_TRUE(sawChild);
+  // Alpha's packages stay as they were.
+  j->style = STYLE_ALPHA;
+  CollectPackageEntries(WorkChoice{j, nullptr, 0, 0}, templ, 1, &w);
+  EXPECT_EQ(w.nEntries, 0);
+  SetGivingTable(nullptr);
+}
+
+TEST_F(Shipping, WhatNoSearchWritesOrNobodyWaitsForIsNeverStored) {
+  ResultPackage r = {};
+  const ShippedEntry bad[] = {{0, {1, 2, 0}, 5, 4, BOUND_EXACT},
+                              {11, {1, 2, 0}, 5, 4, BOUND_NONE},
+                              {12, {1, 2, 0}, 5, 4, 7},
+                              {13, {1, 2, 0}, 5, 0, BOUND_EXACT},
+                              {14, {1, 2, 0}, -16000, 4, BOUND_LOWER}};
+  for (const ShippedEntry& e : bad) r.entries[r.nEntries++] = e;
+  EXPECT_EQ(StoreEntries(&giver, r.entries, r.nEntries), 0);
+
+  // A sound entry with a result for a frame that is gone, or for a move the
+  // sender was never given: not stored.
+  ChessJob* j = FullJob();
+  LocalVariables* f = new LocalVariables;
+  std::memset(static_cast<void*>(f), 0, sizeof *f);
+  f->state = ST_CHILD;
+  f->current = 1;
+  f->nMoves = 4;
+  f->nodeId = 900;
+  f->moveList = f->moves;
+  f->remoteId[2] = 5;
+  f->remoteOwner[2] = 3;
+  f->best = 100;
+  f->beta = 200;
+  j->frames.Push(f);
+  r = {};
+  r.nEntries = 1;
+  r.entries[0] = ShippedEntry{0x1234567890ULL, {0x64, 0x44, 0}, 7, 5, BOUND_EXACT};
+  r.workId = 5;
+  r.kind = ST_CHILD;
+  r.value = NO_VALUE;
+  r.count = 1;
+  Move_t mv;
+  short v, d;
+  char kind;
+  for (int handle : {901, 900}) {
+    r.frameHandle = handle;
+    EXPECT_EQ(MergeResult(&comm, &jobs, &giver, handle == 900 ? 2 : 3, r, nullptr), 0);
+    EXPECT_FALSE(giver.Peek(r.entries[0].key, &mv, &v, &d, &kind)) << handle;
+  }
+  ASSERT_EQ(MergeResult(&comm, &jobs, &giver, 3, r, nullptr), 1);
+  EXPECT_TRUE(giver.Peek(r.entries[0].key, &mv, &v, &d, &kind));
+  // Under Alpha, and with this build's one table, no entries go out.
+  EXPECT_EQ(WantsEntries(j, &holder), ShipEntries());
+  j->style = STYLE_ALPHA;
+  EXPECT_EQ(WantsEntries(j, &holder), 0);
+}
+
 }  // namespace

@@ -3,9 +3,11 @@
 // moves, the console commands reach the workers, and every way a run can
 // end leaves no process of it behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -300,6 +302,91 @@ TEST(MpiRun, ASearchOverTcpAnswersWithALegalMove) {
   std::string move = Search(run, kPositions[2], "go depth 7");
   EXPECT_TRUE(IsLegal(kPositions[2], move)) << move;
   EndsCleanly(run);
+}
+
+// Simulated machines (network namespaces, TCP only) made by the
+// repository's own script for one test, and removed again after it.
+class Machines {
+ public:
+  explicit Machines(int n) {
+    // A network of its own, so that runs in other checkouts do not meet it.
+    net_ = std::to_string(100 + getpid() % 100);
+    std::string out;
+    if (geteuid() != 0 || !Shell("up " + std::to_string(n), &out)) {
+      why_ = geteuid() != 0 ? "not root" : "the script said: " + out;
+      return;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    for (size_t p = out.find_first_not_of(' '); p != std::string::npos;
+         p = out.find_first_not_of(' ', p)) {
+      const size_t e = std::min(out.find(' ', p), out.size());
+      flags_.push_back(out.substr(p, e - p));
+      p = e;
+    }
+  }
+  ~Machines() {
+    if (!flags_.empty()) Shell("down", nullptr);
+  }
+  bool Up() const { return !flags_.empty(); }
+  const std::string& Why() const { return why_; }
+  const std::vector<std::string>& Flags() const { return flags_; }
+
+ private:
+  bool Shell(const std::string& what, std::string* out) {
+    const std::string cmd = "ORVANE_HOSTS_NET=" + net_ + " sh " SOURCE_DIR "/scripts/mpi-hosts.sh " +
+                            what + " 2>&1";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return false;
+    char buf[512];
+    std::string text;
+    while (fgets(buf, sizeof buf, f)) text += buf;
+    const int rc = pclose(f);
+    if (out) *out = text;
+    return rc == 0;
+  }
+  std::string net_, why_;
+  std::vector<std::string> flags_;
+};
+
+// Four participants on two machines: each machine shares a table of its
+// own, the results that cross between them carry table entries that are
+// stored where they arrive, and the search still answers legally and finds
+// mates as one process does.
+TEST(MpiHosts, AcrossMachinesEntriesTravelWithResultsAndMatesScoreAsInOneProcess) {
+  SKIP_WITHOUT_MPI();
+  Machines m(2);
+  if (!m.Up()) GTEST_SKIP() << "no simulated machines (network namespaces): " << m.Why();
+  const char* mates[] = {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"};
+  Proc one({ORVANE_EXE});
+  one.Send("uci");
+  one.Send("setoption name Style value Full");
+  one.Send("isready");
+  ASSERT_TRUE(one.WaitFor("readyok"));
+  {
+    MpiRun run(4, m.Flags());
+    ASSERT_TRUE(run.Ready(60000));
+    run.P().Send("setoption name Style value Full");
+    for (const char* fen : {kPositions[1], kPositions[2]}) {
+      std::string move = Search(run, fen, "go depth 10");
+      EXPECT_TRUE(IsLegal(fen, move)) << fen << ": '" << move << "'";
+    }
+    ExpectMatesAsInOneProcess(one, run, mates);
+    EndsCleanly(run);
+    long long sent = 0, stored = 0;
+    int sharing = 0;
+    for (int id = 0; id < 4; ++id) {
+      const std::string e = run.ErrorFile(id);
+      sharing += e.find("with 2 participants of this machine") != std::string::npos;
+      const size_t at = e.rfind("Entries: sent ");
+      if (at == std::string::npos) continue;
+      sent += std::atoll(e.c_str() + at + 14);
+      stored += std::atoll(e.c_str() + e.find("stored ", at) + 7);
+    }
+    EXPECT_EQ(sharing, 4) << "every machine shares one table between its two";
+    EXPECT_GT(sent, 0) << "no entries went with the results";
+    EXPECT_GT(stored, 0) << "no entries were stored where they arrived";
+  }
+  one.Send("quit");
 }
 
 }  // namespace

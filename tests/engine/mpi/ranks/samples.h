@@ -14,6 +14,28 @@ inline Move_t SampleMove(int seed, int k) {
   return m;
 }
 
+inline bool SameMove(const Move_t& a, const Move_t& b) {
+  return a.from == b.from && a.to == b.to && a.flags == b.flags;
+}
+
+// Entries as a package or a result carries them: none, a few, or a full load.
+inline int SampleEntries(int seed, ShippedEntry* e) {
+  const int n = seed % 5 == 4 ? kMaxShipped : seed % 5;
+  for (int i = 0; i < n; ++i)
+    e[i] = ShippedEntry{0xf0e1d2c3b4a59687ULL * unsigned(seed + i + 1), SampleMove(seed, 40 + i),
+                        static_cast<short>(-7000 + 50 * i), static_cast<signed char>(i + 2),
+                        static_cast<char>(1 + i % 3)};
+  return n;
+}
+
+inline bool SameEntries(const ShippedEntry* a, int na, const ShippedEntry* b, int nb) {
+  bool same = na == nb;
+  for (int i = 0; same && i < na; ++i)
+    same = a[i].key == b[i].key && SameMove(a[i].move, b[i].move) && a[i].value == b[i].value &&
+           a[i].depth == b[i].depth && a[i].kind == b[i].kind;
+  return same;
+}
+
 inline WorkPackage SampleWork(int seed) {
   WorkPackage w;
   std::memset(&w, 0, sizeof w);
@@ -43,6 +65,7 @@ inline WorkPackage SampleWork(int seed) {
   w.currentMove = SampleMove(seed, 91);
   w.frameHandle = -123456 - seed;
   for (int i = 0; i <= w.pathLenMinus1; ++i) w.path[i] = SampleMove(seed, i);
+  w.nEntries = SampleEntries(seed + 1, w.entries);
   return w;
 }
 
@@ -63,6 +86,7 @@ inline ResultPackage SampleResult(int seed) {
   r.epFile = 'e';
   r.refused = seed & 1;
   for (int i = 0; i < r.count; ++i) r.line[i] = SampleMove(seed, i);
+  r.nEntries = SampleEntries(seed, r.entries);
   return r;
 }
 
@@ -99,9 +123,6 @@ inline const RootPosition& SampleRoot(int seed) {
   return p;
 }
 
-inline bool SameMove(const Move_t& a, const Move_t& b) {
-  return a.from == b.from && a.to == b.to && a.flags == b.flags;
-}
 
 // Field by field: the records have padding, so no memcmp.
 inline bool SameWork(const WorkPackage& a, const WorkPackage& b) {
@@ -118,7 +139,7 @@ inline bool SameWork(const WorkPackage& a, const WorkPackage& b) {
               SameMove(a.extMove, b.extMove) && SameMove(a.currentMove, b.currentMove) &&
               a.frameHandle == b.frameHandle;
   for (int i = 0; same && i <= a.pathLenMinus1; ++i) same = SameMove(a.path[i], b.path[i]);
-  return same;
+  return same && SameEntries(a.entries, a.nEntries, b.entries, b.nEntries);
 }
 
 inline bool SameResult(const ResultPackage& a, const ResultPackage& b) {
@@ -128,7 +149,7 @@ inline bool SameResult(const ResultPackage& a, const ResultPackage& b) {
               a.frameHandle == b.frameHandle && a.key == b.key && a.castling == b.castling &&
               a.epFile == b.epFile && a.refused == b.refused;
   for (int i = 0; same && i < a.count; ++i) same = SameMove(a.line[i], b.line[i]);
-  return same;
+  return same && SameEntries(a.entries, a.nEntries, b.entries, b.nEntries);
 }
 
 inline bool SameRoot(const RootPosition& a, const RootPosition& b) {

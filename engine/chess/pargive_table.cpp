@@ -1,0 +1,189 @@
+// What a given subtree's holder learned, back to a giver on another
+// machine: the deep entries of the holder's table for the given position,
+// its best line and its children travel with the result and are stored in
+// the giver's table, so that the giver (and whoever searches the subtree
+// there next) does not search it again without them.
+#include <cstdlib>
+#include <cstring>
+
+#include "commprint.h"
+#include "communicator.h"
+#include "parsearch.h"
+#include "shared_window.h"
+
+namespace {
+
+// Entries sent and stored, to the error file when the process ends (for
+// the speed-up benchmark).
+struct ShipReport {
+  int id = -1;
+  long long sent = 0, stored = 0;
+  void Seen(const Hashtable* t) {
+    if (id < 0 && t->comm) id = t->comm->GetID();
+  }
+  ~ShipReport() {
+    if (id >= 0 && (sent || stored))
+      CommPrint::mefprint(id, "Entries: sent %lld, stored %lld\n", sent, stored);
+  }
+};
+ShipReport shipReport;
+// The line being walked while entries are collected.
+ResultPackage scratchResult;
+
+// ORVANE_SHIP_ENTRIES=0 keeps every result without entries, for measuring.
+int ShipWanted() {
+  const char* v = std::getenv("ORVANE_SHIP_ENTRIES");
+  return !(v && std::strcmp(v, "0") == 0);
+}
+
+// Plies of the best line whose positions travel.
+const int kLinePlies = 8;
+
+struct Collector {
+  const Hashtable* table;
+  ResultPackage* r;
+  int minDepth;
+  void Take(const Orvane& pos) {
+    if (r->nEntries >= kMaxShipped) return;
+    ShippedEntry e;
+    e.key = Hashtable::MixKey(static_cast<long long>(pos.posKey), pos.castling, pos.epFile,
+                              pos.color);
+    short depth = 0;
+    if (!table->Peek(e.key, &e.move, &e.value, &depth, &e.kind) || depth < minDepth ||
+        e.kind < BOUND_EXACT || e.kind > BOUND_UPPER)
+      return;
+    for (int i = 0; i < r->nEntries; ++i)
+      if (r->entries[i].key == e.key) return;
+    e.depth = static_cast<signed char>(depth);
+    r->entries[r->nEntries++] = e;
+  }
+};
+
+// One move made and taken back on job, the position after it shown to take.
+// A move from outside the generator (a line) is checked first.
+template <typename F>
+bool Through(ChessJob* job, const Move_t& m, bool check, F take) {
+  Move_t mv = m;
+  Move_t g;
+  if (mv.from == NULL_MOVE) return false;
+  if (check && (!job->FindMove(mv, &g, false) || g.flags != mv.flags)) return false;
+  short captured = 0;
+  const char castling = job->castling, ep = job->epFile, color = job->color;
+  job->DoMove(&mv, &captured, &job->castling, &job->epFile, color, 1);
+  job->color = static_cast<char>(1 - color);
+  take();
+  job->UndoMove(&mv, captured, &job->epFile, ep, &job->castling, castling, color, 1);
+  job->color = color;
+  return true;
+}
+
+// The positions of line[from..] played one after another from job's board.
+void AlongLine(ChessJob* job, const ResultPackage& line, int from, Collector* c) {
+  if (from >= line.count || from > kLinePlies) return;
+  Through(job, line.line[from], true, [&] {
+    c->Take(*job);
+    AlongLine(job, line, from + 1, c);
+  });
+}
+
+}  // namespace
+
+int ShipEntries() {
+  static const int ship = ShipWanted();
+  return ship;
+}
+
+int ShipDepth() {
+  static const int depth = [] {
+    const char* v = std::getenv("ORVANE_SHIP_DEPTH");
+    const int d = v ? std::atoi(v) : 0;
+    return d >= 1 && d <= 64 ? d : 3;
+  }();
+  return depth;
+}
+
+namespace {
+
+Hashtable* givingTable = nullptr;
+
+// 1 when entries should go to participant peer: the wide policy's, and a
+// peer that shares no table with this one.
+int ShipTo(const ChessJob* job, const Hashtable* table, int peer) {
+  if (!table || !ShipEntries() || !GiveWide(job)) return 0;
+  // A participant of this machine's table has every entry already.
+  return !(table->shared && SharedWindowWith(peer));
+}
+
+// The deep entries of the position on job's board, of the positions along
+// line[from..] and of its children, into r's entries.
+int CollectAt(ChessJob* job, const Hashtable* table, const Move_t* line, int count,
+              ShippedEntry* out) {
+  ResultPackage& r = scratchResult;
+  r.nEntries = 0;
+  r.count = count < kMaxLine ? count : kMaxLine;
+  for (int i = 0; i < r.count; ++i) r.line[i] = line[i];
+  Collector c{table, &r, ShipDepth()};
+  c.Take(*job);
+  AlongLine(job, r, 1, &c);
+  Move_t quiet[MAX_QUIET], tactical[MAX_TACTICAL];
+  int nq = 0, nt = 0;
+  job->GenerateMoves(quiet, tactical, job->color, &nq, &nt);
+  // The given move left a king en prise: nothing below it was searched.
+  const bool kingTaken = nt > 0 && (job->board[tactical[0].to] & M_KING);
+  for (int i = 0; !kingTaken && i < nt + nq && r.nEntries < kMaxShipped; ++i)
+    Through(job, i < nt ? tactical[i] : quiet[i - nt], false, [&] { c.Take(*job); });
+  std::memcpy(out, r.entries, sizeof(ShippedEntry) * size_t(r.nEntries));
+  shipReport.Seen(table);
+  shipReport.sent += r.nEntries;
+  return r.nEntries;
+}
+
+}  // namespace
+
+void SetGivingTable(Hashtable* table) { givingTable = table; }
+
+int WantsEntries(const ChessJob* job, const Hashtable* table) {
+  return ShipTo(job, table, job->giver);
+}
+
+void CollectEntries(ChessJob* job, const Hashtable* table, ResultPackage* r) {
+  // The given position first, then its best line, then its other children.
+  r->nEntries = CollectAt(job, table, r->line, r->count, r->entries);
+}
+
+void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receiver,
+                           WorkPackage* w) {
+  w->nEntries = 0;
+  if (!ShipTo(c.job, givingTable, receiver)) return;
+  // The given position on a board of its own: the template's position with
+  // the package's path played, as the receiver will play it.
+  static ChessJob at;
+  static GameHistory none[1];
+  at.SetupBoard(nullptr, nullptr, &at.frames, templ.boardArray, templ.epFile, templ.color,
+                templ.castling, templ.pieceList, templ.pieceCnt, none, 0,
+                static_cast<long long>(templ.posKey), static_cast<long long>(templ.pawnKey),
+                static_cast<int>(templ.matSig));
+  at.searchHistCnt = 0;
+  if (!PlayPath(&at, w->path, w->pathLenMinus1 + 1)) return;
+  w->nEntries = CollectAt(&at, givingTable, nullptr, 0, w->entries);
+  TakeBackPath(&at);
+}
+
+int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n) {
+  if (!table) return 0;
+  int stored = 0;
+  for (int i = 0; i < n && i < kMaxShipped; ++i) {
+    ShippedEntry e = entries[i];
+    // Only what a search of this build writes.
+    if (e.key == 0 || e.kind < BOUND_EXACT || e.kind > BOUND_UPPER || e.depth < 1 ||
+        e.value < NO_VALUE || e.value > -NO_VALUE)
+      continue;
+    table->Store(e.key, table->Slot(e.key), &e.move, e.kind, e.value, e.depth);
+    ++stored;
+  }
+  if (stored) {
+    shipReport.Seen(table);
+    shipReport.stored += stored;
+  }
+  return stored;
+}
