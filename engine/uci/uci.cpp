@@ -417,8 +417,11 @@ void ChessMaster::StartSearch(Communicator* comm, int testgo) {
   }
   se_fail = 0;
   SetAliveCheck(1, 0);
+  // Under Alpha searching starts once every worker has it; under Full at
+  // once, and giving once every worker has it (the ORVANE_START_EARLY=0
+  // measurement waits as Alpha does).
   if (comm->GetN() > 1 && !testgo)
-    SendRootPosition(comm, job->style);  // searching starts when every worker has it
+    SendRootPosition(comm, job->style);
   else
     se_online = 1;
 }
