@@ -27,7 +27,9 @@
 //   positions one participant needs less than long-ms for are left out.
 //   --mpirun: more mpirun options for every run, e.g. a host file of
 //   simulated hosts (scripts/mpi-hosts.sh prints them); "+unshipped" after
-//   a policy: results carry no table entries to a giver on another machine.
+//   a policy: packages and results carry no table entries to another
+//   machine; "+polleach": across machines too, the message layer is asked
+//   for arrivals at every step, not at most every 50 us.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,6 +170,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+anyone")) more = true, env->push_back("ORVANE_GIVE_AFFINITY=0");
     if (suffix("+waiting")) more = true, env->push_back("ORVANE_START_EARLY=0");
     if (suffix("+unshipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=0");
+    if (suffix("+polleach")) more = true, env->push_back("ORVANE_POLL_US=0");
   }
   if (name == "default") return true;
   if (name == "rule") {

@@ -116,7 +116,7 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
 void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& templ,
                        int logPath) {
   if (comm->GetN() <= 1) return;
-  comm->HiddenRecv();
+  if (PollDue()) comm->HiddenRecv();
   Communicator::MyList_t* list = comm->Received();
   Communicator::Message* prev = nullptr;
   for (Communicator::Message* m = list->oldest; m;) {

@@ -6,6 +6,7 @@
 
 #include "merrow.h"
 #include "parsearch.h"
+#include "shared_window.h"
 
 namespace {
 
@@ -101,4 +102,18 @@ int ChooseInJobWide(ChessJob* job, WorkChoice* c, int requester) {
     return 1;
   }
   return 0;
+}
+
+int PollDue() {
+  static const int gap = [] {
+    const char* v = std::getenv("ORVANE_POLL_US");
+    if (v) return std::atoi(v);
+    return RunSpansMachines() ? 50 : 0;
+  }();
+  if (gap <= 0) return 1;
+  static long long last = 0;
+  const long long now = NowUs();
+  if (now - last < gap) return 0;
+  last = now;
+  return 1;
 }

@@ -130,9 +130,13 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int s
 // 1 when another participant's message waits: a stepping loop then returns
 // to the message loop before its slice would end on its own, so requests,
 // results and stops are not held up by a long run of steps.
+// 1 when the message layer is to be asked again for arrivals: at every
+// call on one machine; in a run across machines (TCP, where every probe
+// costs system calls) at most every 50 microseconds, or ORVANE_POLL_US.
+int PollDue();
 inline int MessageWaiting(Communicator* comm) {
   if (comm->GetN() <= 1) return 0;
-  comm->HiddenRecv();
+  if (PollDue()) comm->HiddenRecv();
   return comm->Received()->oldest != nullptr;
 }
 

@@ -30,6 +30,9 @@ int SharedWindowHere();
 // The block of this machine, or null; *bytes its size and *leader 1 for
 // the participant that clears and ages what lives in it.
 void* SharedWindow(std::size_t* bytes, int* leader);
+// 1 when the run's participants are not all on this machine (another one
+// reaches some of them only over the network).
+int RunSpansMachines();
 // 1 when participant rank shares this participant's block (the same
 // machine's table): what one of them stores the other finds by itself.
 int SharedWindowWith(int rank);

@@ -21,6 +21,7 @@ int fixedSize = 0;  // the size came from outside and stays
 MPI_Win window = MPI_WIN_NULL;
 MPI_Comm node = MPI_COMM_NULL;
 int nodeSize = 1, nodeRank = 0;
+int spans = 0;  // some participant is on another machine
 // By world rank: 1 for the participants of this machine's block.
 std::vector<char> sharing;
 
@@ -82,7 +83,6 @@ void SharedWindowOpen() {
     }
   MPI_Bcast(&mb, 1, MPI_LONG_LONG, 0, MPI_COMM_WORLD);
   fixedSize = mb >= 0;
-  if (mb == 0) return;
   if (MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, rank, MPI_INFO_NULL, &node) !=
       MPI_SUCCESS) {
     node = MPI_COMM_NULL;
@@ -90,6 +90,10 @@ void SharedWindowOpen() {
   }
   MPI_Comm_size(node, &nodeSize);
   MPI_Comm_rank(node, &nodeRank);
+  int world = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &world);
+  spans = nodeSize < world;
+  if (mb == 0) return;
   if (mb < 0) {
     // Many participants on a small machine: no more than half of the
     // memory that is free.
@@ -122,6 +126,8 @@ void* SharedWindow(std::size_t* bytes, int* leader) {
   *leader = isLeader;
   return block;
 }
+
+int RunSpansMachines() { return spans; }
 
 int SharedWindowWith(int rank) {
   return block && rank >= 0 && static_cast<std::size_t>(rank) < sharing.size() &&

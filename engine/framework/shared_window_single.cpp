@@ -16,3 +16,5 @@ void* SharedWindow(std::size_t* bytes, int* leader) {
 }
 
 int SharedWindowWith(int) { return 0; }
+
+int RunSpansMachines() { return 0; }
