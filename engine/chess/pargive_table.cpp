@@ -1,8 +1,8 @@
-// What a given subtree's holder learned, back to a giver on another
-// machine: the deep entries of the holder's table for the given position,
-// its best line and its children travel with the result and are stored in
-// the giver's table, so that the giver (and whoever searches the subtree
-// there next) does not search it again without them.
+// Table entries between machines, which share no table: a package takes
+// the giver's deep entries for the given position and its children, a
+// result the holder's for those and its best line, and each is stored in
+// the table of the machine it reaches, so that a subtree searched on one
+// machine is not searched again on another without what the first learned.
 #include <cstdlib>
 #include <cstring>
 
