@@ -170,7 +170,9 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+anyone")) more = true, env->push_back("ORVANE_GIVE_AFFINITY=0");
     if (suffix("+waiting")) more = true, env->push_back("ORVANE_START_EARLY=0");
     if (suffix("+unshipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=0");
+    if (suffix("+shipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=1");
     if (suffix("+polleach")) more = true, env->push_back("ORVANE_POLL_US=0");
+    if (suffix("+nokillers")) more = true, env->push_back("ORVANE_SHIP_KILLERS=0");
   }
   if (name == "default") return true;
   if (name == "rule") {

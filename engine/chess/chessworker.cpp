@@ -410,7 +410,10 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
     return;
   }
   // What the giver knew of the subtree, from another machine.
-  if (w.nEntries > 0 && GiveWide(job)) StoreEntries(H, w.entries, w.nEntries);
+  if (GiveWide(job)) {
+    StoreEntries(H, w.entries, w.nEntries);
+    TakeKillers(w);
+  }
   job->AddVar(job->giverPly, &job->searchHist[job->searchHistCnt - 1].move);
   job->reduction = w.keepDepth ? 0 : GivenReduction(job);
   if (w.state & 3)

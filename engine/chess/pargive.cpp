@@ -75,6 +75,7 @@ void FillPackage(const WorkChoice& c, const Orvane& templ, int workId, WorkPacka
   w->currentMove = f->currentMove;
   w->frameHandle = f->nodeId;
   w->nEntries = 0;
+  w->killerPlies = 0;
   // What the giver alone knows of the move's reduction: its killers and
   // table move. Only the wide policy's receivers reduce.
   const Move_t& mv = f->moveList[c.index];

@@ -30,11 +30,15 @@ ShipReport shipReport;
 // The line being walked while entries are collected.
 ResultPackage scratchResult;
 
-// ORVANE_SHIP_ENTRIES=0 keeps every result without entries, for measuring.
-int ShipWanted() {
-  const char* v = std::getenv("ORVANE_SHIP_ENTRIES");
-  return !(v && std::strcmp(v, "0") == 0);
+// A switch from the environment: "0" off, "1" on, else the default.
+int Wanted(const char* name, int byDefault) {
+  const char* v = std::getenv(name);
+  if (v && std::strcmp(v, "0") == 0) return 0;
+  if (v && std::strcmp(v, "1") == 0) return 1;
+  return byDefault;
 }
+
+Move_t* const killerTables[kKillersPerPly] = {Killer0, Killer1, Killer2, Killer3};
 
 // Plies of the best line whose positions travel.
 const int kLinePlies = 8;
@@ -89,8 +93,10 @@ void AlongLine(ChessJob* job, const ResultPackage& line, int from, Collector* c)
 }  // namespace
 
 int ShipEntries() {
-  static const int ship = ShipWanted();
-  return ship;
+  // Off unless ORVANE_SHIP_ENTRIES=1: over two simulated machines the
+  // entries gained nothing measurable. Read each time: once per package or
+  // result.
+  return Wanted("ORVANE_SHIP_ENTRIES", 0);
 }
 
 int ShipDepth() {
@@ -154,6 +160,13 @@ void CollectEntries(ChessJob* job, const Hashtable* table, ResultPackage* r) {
 void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receiver,
                            WorkPackage* w) {
   w->nEntries = 0;
+  w->killerPlies = 0;
+  if (!GiveWide(c.job) || (givingTable && givingTable->shared && SharedWindowWith(receiver)))
+    return;
+  static const int killers = Wanted("ORVANE_SHIP_KILLERS", 1);
+  for (int p = w->ply + 1; killers && p < KILLER_PLIES && w->killerPlies < kShippedKillerPlies;
+       ++p, ++w->killerPlies)
+    for (int k = 0; k < kKillersPerPly; ++k) w->killers[w->killerPlies][k] = killerTables[k][p];
   if (!ShipTo(c.job, givingTable, receiver)) return;
   // The given position on a board of its own: the template's position with
   // the package's path played, as the receiver will play it.
@@ -186,4 +199,12 @@ int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n) {
     shipReport.stored += stored;
   }
   return stored;
+}
+
+void TakeKillers(const WorkPackage& w) {
+  for (int i = 0; i < w.killerPlies && i < kShippedKillerPlies; ++i) {
+    const int p = w.ply + 1 + i;
+    if (p < 0 || p >= KILLER_PLIES) break;
+    for (int k = 0; k < kKillersPerPly; ++k) killerTables[k][p] = w.killers[i][k];
+  }
 }

@@ -9,7 +9,7 @@
 #include "communicator.h"
 
 int message_code = 0;
-char workbuffer[WorkLength(kMaxPath, kMaxShipped) + 16];
+char workbuffer[WorkLength(kMaxPath, kMaxShipped, kShippedKillerPlies) + 16];
 char resultbuffer[ResultLength(kMaxLine, kMaxShipped) + 16];
 Move_t tmpPVline[32];
 
@@ -77,10 +77,10 @@ void GetEntries(const In& in, int at, ShippedEntry* e, int n) {
 
 int EncodeWork(const WorkPackage& w, char* buf) {
   if (w.pathLenMinus1 < 0 || w.pathLenMinus1 >= kMaxPath || w.nEntries < 0 ||
-      w.nEntries > kMaxShipped)
+      w.nEntries > kMaxShipped || w.killerPlies < 0 || w.killerPlies > kShippedKillerPlies)
     return 0;
   int pathLen = w.pathLenMinus1 + 1;
-  int length = WorkLength(pathLen, w.nEntries);
+  int length = WorkLength(pathLen, w.nEntries, w.killerPlies);
   std::memset(buf, 0, size_t(length));
   Out o{reinterpret_cast<unsigned char*>(buf)};
   o.At(0, uint32_t(w.workId), 4);
@@ -94,6 +94,7 @@ int EncodeWork(const WorkPackage& w, char* buf) {
   o.At(36, uint8_t(w.nodeType), 1);
   o.At(37, uint8_t(w.keepDepth ? 1 : 0), 1);
   o.At(38, uint8_t(w.nEntries), 1);
+  o.At(39, uint8_t(w.killerPlies), 1);
   const int words[8] = {w.extMover,  w.extOpponent, w.horizon,   w.searchId,
                          w.nodeFlags, w.parentFlags, w.extActive, w.extAmount};
   for (int i = 0; i < 8; ++i) o.At(40 + 4 * i, uint32_t(words[i]), 4);
@@ -102,6 +103,8 @@ int EncodeWork(const WorkPackage& w, char* buf) {
   o.At(80, uint32_t(w.frameHandle), 4);
   for (int i = 0; i < pathLen; ++i) o.Move(kWorkFixed + 4 * i, w.path[i]);
   PutEntries(o, WorkLength(pathLen), w.entries, w.nEntries);
+  for (int p = 0, at = WorkLength(pathLen, w.nEntries); p < w.killerPlies; ++p)
+    for (int k = 0; k < kKillersPerPly; ++k, at += 4) o.Move(at, w.killers[p][k]);
   return length;
 }
 
@@ -113,7 +116,10 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   if (w->pathLenMinus1 < 0 || w->pathLenMinus1 >= kMaxPath) return 0;
   int pathLen = w->pathLenMinus1 + 1;
   w->nEntries = in.p[38];
-  if (w->nEntries > kMaxShipped || length != WorkLength(pathLen, w->nEntries)) return 0;
+  w->killerPlies = in.p[39];
+  if (w->nEntries > kMaxShipped || w->killerPlies > kShippedKillerPlies ||
+      length != WorkLength(pathLen, w->nEntries, w->killerPlies))
+    return 0;
   w->workId = in.I32(0);
   short* shorts[8] = {&w->ply,  &w->depth,    &w->nullDepth, &w->alpha,
                       &w->beta, &w->curAlpha, &w->curBound,  &w->best};
@@ -131,6 +137,8 @@ int DecodeWork(const char* buf, int length, WorkPackage* w) {
   w->frameHandle = in.I32(80);
   for (int i = 0; i < pathLen; ++i) w->path[i] = in.Move(kWorkFixed + 4 * i);
   GetEntries(in, WorkLength(pathLen), w->entries, w->nEntries);
+  for (int p = 0, at = WorkLength(pathLen, w->nEntries); p < w->killerPlies; ++p)
+    for (int k = 0; k < kKillersPerPly; ++k, at += 4) w->killers[p][k] = in.Move(at);
   return w->moveIndex >= 0 && w->moveIndex < MAX_MOVES && w->ply >= 0 && w->ply < 64;
 }
 

@@ -41,6 +41,10 @@ struct ShippedEntry {
 };
 const int kMaxShipped = 24;
 const int kShippedBytes = 16;
+// Plies below the given move whose killers travel with a package, and
+// killers a ply keeps.
+const int kShippedKillerPlies = 6;
+const int kKillersPerPly = 4;
 
 struct WorkPackage {
   int workId;
@@ -66,11 +70,15 @@ struct WorkPackage {
   // table with it.
   int nEntries;
   ShippedEntry entries[kMaxShipped];
+  // Behind the entries: the giver's killers of the plies from ply + 1 on
+  // (byte 39 counts the plies), for the same receivers.
+  int killerPlies;
+  Move_t killers[kShippedKillerPlies][kKillersPerPly];
 };
 
 const int kWorkFixed = 84;  // bytes before the path
-constexpr int WorkLength(int pathLen, int entries = 0) {
-  return 96 + 4 * (pathLen - 1) + kShippedBytes * entries;
+constexpr int WorkLength(int pathLen, int entries = 0, int killerPlies = 0) {
+  return 96 + 4 * (pathLen - 1) + kShippedBytes * entries + 4 * kKillersPerPly * killerPlies;
 }
 
 struct ResultPackage {
@@ -144,7 +152,7 @@ int RootIsSound(const RootPosition& p);
 
 // Per-process buffers and the work-identifier counter of the giving rule.
 extern int message_code;
-extern char workbuffer[WorkLength(kMaxPath, kMaxShipped) + 16];
+extern char workbuffer[WorkLength(kMaxPath, kMaxShipped, kShippedKillerPlies) + 16];
 extern char resultbuffer[ResultLength(kMaxLine, kMaxShipped) + 16];
 extern Move_t tmpPVline[32];
 // Next work identifier of this participant: 1, 2, ... never 0 nor -1.

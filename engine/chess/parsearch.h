@@ -95,9 +95,9 @@ const int kHandedBack = INT_MIN;
 // 0 when there is none.
 int ResumeHandedBack(LocalVariables* f);
 
-// Table entries with results: 1 unless ORVANE_SHIP_ENTRIES=0 (for
-// measuring); entries shallower than ShipDepth() (3, or ORVANE_SHIP_DEPTH)
-// stay home.
+// Table entries with packages and results: only with ORVANE_SHIP_ENTRIES=1
+// (for measuring); entries shallower than ShipDepth() (3, or
+// ORVANE_SHIP_DEPTH) stay home.
 int ShipEntries();
 int ShipDepth();
 // 1 when a result of job should carry this holder's entries: the wide
@@ -114,6 +114,8 @@ void SetGivingTable(Hashtable* table);
 // position's and its children's.
 void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receiver,
                            WorkPackage* w);
+// The package's killers become this participant's for their plies.
+void TakeKillers(const WorkPackage& w);
 // Stores n entries in table (those no search would have written are
 // passed over); how many were stored.
 int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n);

@@ -23,7 +23,7 @@ TEST(Payload, EveryKindRoundTrips) {
     auto b = Buffer();
     WorkPackage w = SampleWork(seed), w2;
     int n = EncodeWork(w, b.data());
-    EXPECT_EQ(n, 96 + 4 * w.pathLenMinus1 + 16 * w.nEntries);
+    EXPECT_EQ(n, 96 + 4 * w.pathLenMinus1 + 16 * w.nEntries + 16 * w.killerPlies);
     ASSERT_TRUE(DecodeWork(b.data(), n, &w2)) << seed;
     EXPECT_TRUE(SameWork(w, w2)) << seed;
 

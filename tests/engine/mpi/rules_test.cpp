@@ -3,6 +3,7 @@
 // from inside a recursive subtree); messages go nowhere here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -699,6 +700,9 @@ TEST_F(Rules, ARefusedMoveIsFreeAgainOrHandedBackNeverSearched) {
 // are stored where they arrive, and only from a result that is waited for.
 struct Shipping : Rules {
   Hashtable holder{&comm, 1 << 14}, giver{&comm, 1 << 14};
+  // Entries travel only when asked for.
+  Shipping() { setenv("ORVANE_SHIP_ENTRIES", "1", 1); }
+  ~Shipping() override { unsetenv("ORVANE_SHIP_ENTRIES"); }
 
   ChessJob* FullJob() {
     ChessJob* j = NewJob(kMiddle);
@@ -797,9 +801,9 @@ TEST_F(Shipping, TheDeepEntriesOfTheSubtreeTravelAndAreStoredWhereTheyArrive) {
 }
 
 // A package takes the giver's entries of the given position and its
-// children, played from the giver's root position on a board of its own;
-// the giver's own board is not touched.
-TEST_F(Shipping, APackageCarriesTheGiversEntriesOfTheGivenPosition) {
+// children (played from the giver's root position on a board of its own;
+// the giver's own board is not touched) and its killers of the plies below.
+TEST_F(Shipping, APackageCarriesTheGiversEntriesOfTheGivenPositionAndItsKillers) {
   ChessJob* j = FullJob();
   Play(j, {"a2a3"});
   const uint64_t given = StoreAfter(j, {}, 7, -3, BOUND_UPPER);
@@ -812,8 +816,19 @@ TEST_F(Shipping, APackageCarriesTheGiversEntriesOfTheGivenPosition) {
   Orvane templ;
   ASSERT_EQ(templ.SetupBoard(&comm, nullptr, nullptr, kMiddle, "", hist), 1);
   SetGivingTable(&holder);
+  Orvane::ClearKillers();
+  const Move_t killer = {0x13, 0x33, 0};
+  Killer2[1] = killer;
   CollectPackageEntries(WorkChoice{j, nullptr, 0, 0}, templ, 1, &w);
   EXPECT_EQ(j->posKey, root);
+  // The killers of the plies below the given move go too, and become the
+  // receiver's.
+  ASSERT_EQ(w.killerPlies, kShippedKillerPlies);
+  EXPECT_EQ(w.killers[0][2].from, killer.from);
+  Orvane::ClearKillers();
+  TakeKillers(w);
+  EXPECT_EQ(Killer2[1].to, killer.to);
+  Orvane::ClearKillers();
   ASSERT_GE(w.nEntries, 2);
   EXPECT_EQ(w.entries[0].key, given);
   EXPECT_EQ(w.entries[0].depth, 7);
@@ -824,6 +839,7 @@ TEST_F(Shipping, APackageCarriesTheGiversEntriesOfTheGivenPosition) {
   j->style = STYLE_ALPHA;
   CollectPackageEntries(WorkChoice{j, nullptr, 0, 0}, templ, 1, &w);
   EXPECT_EQ(w.nEntries, 0);
+  EXPECT_EQ(w.killerPlies, 0);
   SetGivingTable(nullptr);
 }
 
@@ -869,8 +885,12 @@ TEST_F(Shipping, WhatNoSearchWritesOrNobodyWaitsForIsNeverStored) {
   }
   ASSERT_EQ(MergeResult(&comm, &jobs, &giver, 3, r, nullptr), 1);
   EXPECT_TRUE(giver.Peek(r.entries[0].key, &mv, &v, &d, &kind));
-  // Under Alpha, and with this build's one table, no entries go out.
-  EXPECT_EQ(WantsEntries(j, &holder), ShipEntries());
+  // Under Full with this build's one table they go out; not by default, and
+  // never under Alpha.
+  EXPECT_EQ(WantsEntries(j, &holder), 1);
+  unsetenv("ORVANE_SHIP_ENTRIES");
+  EXPECT_EQ(WantsEntries(j, &holder), 0);
+  setenv("ORVANE_SHIP_ENTRIES", "1", 1);
   j->style = STYLE_ALPHA;
   EXPECT_EQ(WantsEntries(j, &holder), 0);
 }

@@ -363,7 +363,9 @@ TEST(MpiHosts, AcrossMachinesEntriesTravelWithResultsAndMatesScoreAsInOneProcess
   one.Send("isready");
   ASSERT_TRUE(one.WaitFor("readyok"));
   {
-    MpiRun run(4, m.Flags());
+    std::vector<std::string> flags = m.Flags();
+    flags.insert(flags.end(), {"-x", "ORVANE_SHIP_ENTRIES=1"});
+    MpiRun run(4, flags);
     ASSERT_TRUE(run.Ready(60000));
     run.P().Send("setoption name Style value Full");
     for (const char* fen : {kPositions[1], kPositions[2]}) {

@@ -66,6 +66,9 @@ inline WorkPackage SampleWork(int seed) {
   w.frameHandle = -123456 - seed;
   for (int i = 0; i <= w.pathLenMinus1; ++i) w.path[i] = SampleMove(seed, i);
   w.nEntries = SampleEntries(seed + 1, w.entries);
+  w.killerPlies = seed % (kShippedKillerPlies + 1);
+  for (int p = 0; p < w.killerPlies; ++p)
+    for (int k = 0; k < kKillersPerPly; ++k) w.killers[p][k] = SampleMove(seed, 60 + 4 * p + k);
   return w;
 }
 
@@ -139,6 +142,9 @@ inline bool SameWork(const WorkPackage& a, const WorkPackage& b) {
               SameMove(a.extMove, b.extMove) && SameMove(a.currentMove, b.currentMove) &&
               a.frameHandle == b.frameHandle;
   for (int i = 0; same && i <= a.pathLenMinus1; ++i) same = SameMove(a.path[i], b.path[i]);
+  same = same && a.killerPlies == b.killerPlies;
+  for (int p = 0; same && p < a.killerPlies; ++p)
+    for (int k = 0; k < kKillersPerPly; ++k) same = same && SameMove(a.killers[p][k], b.killers[p][k]);
   return same && SameEntries(a.entries, a.nEntries, b.entries, b.nEntries);
 }
 
