@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "histories.h"
 #include "localvariables.h"
 #include "orvane.h"
 #include "selective.h"
@@ -70,7 +71,10 @@ void Orvane::InsertHistory(long long amount, Move_t* m) {
   History[m->from * 255 + m->to] += amount;
 }
 
-void Orvane::ClearHistory() { std::memset(History, 0, sizeof(History)); }
+void Orvane::ClearHistory() {
+  std::memset(History, 0, sizeof(History));
+  ClearFullHistories();
+}
 
 void Orvane::ClearKillers() {
   std::memset(CounterMove, 0, sizeof CounterMove);

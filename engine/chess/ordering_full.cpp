@@ -2,9 +2,10 @@
 // promotions that do not lose material by exchange, by victim (most
 // valuable first) and attacker (least valuable first), then the killers of
 // the ply, newest first, then the counter move to the move before, then the
-// captures that lose material, then the remaining moves by their history
-// sums.  Equal keys keep the order of the
-// generator.
+// captures that lose material, then the remaining quiet moves by their
+// history scores (for their side and as answers to the two moves before).
+// Equal keys keep the order of the generator.
+#include "histories.h"
 #include "localvariables.h"
 #include "merrow.h"
 #include "selective.h"
@@ -18,7 +19,8 @@ namespace {
 const int kWorth[7] = {0, 1, 3, 3, 5, 9, 12};
 
 const int kClassShift = 56;
-const long long kHistoryCap = (1LL << kClassShift) - 1;
+// Quiet scores are sums of three history entries; shifted to stay positive.
+const long long kQuietOffset = 3LL * kHistoryLimit;
 
 enum { kQuiet = 1, kLosing = 2, kKiller = 3, kTactical = 4, kTable = 5 };
 
@@ -47,6 +49,7 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
   const Move_t* before = PreviousMove(ply);
   const Move_t* counter = before ? &CounterMove[before->from][before->to] : nullptr;
   if (counter && counter->from == counter->to) counter = nullptr;
+  const ContRows rows = ContinuationRows(ply);
   Ranked ranked[MAX_QUIET + MAX_TACTICAL];
   if (n > MAX_QUIET + MAX_TACTICAL) n = MAX_QUIET + MAX_TACTICAL;
   for (int i = 0; i < n; ++i) {
@@ -72,10 +75,9 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
       } else if (counter && !promo && Same(m, *counter)) {
         key = Key(kKiller, 0);
       } else {
-        long long h = (m.from < 255 && m.to < 255) ? History[m.from * 255 + m.to] : 0;
-        if (h < 0) h = 0;
+        const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
         // Under-promotions go last.
-        key = promo ? 0 : Key(kQuiet, h < kHistoryCap ? h : kHistoryCap);
+        key = promo ? 0 : Key(kQuiet, kQuietOffset + QuietScore(rows, piece, m));
       }
     }
     ranked[i].key = key;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hash.h"
+#include "histories.h"
 #include "localvariables.h"
 #include "orvane.h"
 #include "searchcontrol.h"
@@ -193,6 +194,10 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   const int vIndex = pv ? ComputeVIndex(ply) : 0;
   int legal = 0;
   Move_t childBest;
+  // Quiet moves searched here: the losers when a later one proves best.
+  const int kTriedMax = 64;
+  Move_t tried[kTriedMax];
+  int nTried = 0;
   for (int i = 0, k = 0;; ++i, ++k) {
     if (k == n) {
       if (list == quiet || depth <= 0) break;
@@ -245,7 +250,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       continue;
     }
     const char t = static_cast<char>(NodeType(nodeType, i != 0));
-    if (selective) NotePlyMove(ply + 1, *m);
+    if (selective) NoteMadeMove(*this, ply + 1, *m);
     int reduction = 0;
     if (selective && depth > 0) {
       const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove};
@@ -266,6 +271,8 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     }
     UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
     if (unwinding) return 0;  // nothing of an unwound subtree is kept
+    if (selective && depth > 0 && nTried < kTriedMax && !(m->flags & (F_CAPTURE | F_EP | F_PROMO)))
+      tried[nTried++] = *m;
     if (v > lower) lower = v;
     upper = lower + 1;
     if (v > best) {
@@ -273,7 +280,10 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       best = v;
       bestMove = *m;
       if (v >= beta) {
-        if (selective) NoteCounterMove(ply, bestMove);
+        if (selective) {
+          NoteCounterMove(ply, bestMove);
+          if (depth > 0) RewardQuiet(*this, ply, depth, bestMove, tried, nTried);
+        }
         InsertKiller(ply, &bestMove);
         table->Store(mixed, slot, &bestMove, BOUND_LOWER, beta, depth);
         *bestOut = bestMove;
@@ -285,6 +295,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   if (legal == 0 && depth > 0) return inCheck ? ply - MATE_BASE : 0;
 
   if (bestMove.from != NO_MOVE) {
+    if (selective && depth > 0 && best > alpha) RewardQuiet(*this, ply, depth, bestMove, tried, nTried);
     InsertKiller(ply, &bestMove);
     table->Store(mixed, slot, &bestMove, best <= alpha ? BOUND_UPPER : BOUND_EXACT, best, depth);
     *bestOut = bestMove;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "hash.h"
+#include "histories.h"
 #include "localvariables.h"
 #include "orvane.h"
 #include "parsearch.h"
@@ -211,7 +212,7 @@ move_loop:
   f->state = ST_CHILD;
   f->reduction = 0;
   if (Selective()) {
-    NotePlyMove(f->ply + 1, *mv);
+    NoteMadeMove(*this, f->ply + 1, *mv);
     const ReductionNode rn = {f->depth, f->ply, f->current, (f->nodeFlags & NF_IN_CHECK) != 0,
                               f->nodeType == 1, f->hashMove};
     f->reduction = static_cast<short>(LateMoveReduction(*this, rn, *mv, f->color));
@@ -254,7 +255,10 @@ research_reported:
       if (f->extAmount > 0)
         table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut,
                        f->nodeFlags);
-      if (Selective()) NoteCounterMove(f->ply, *mv);
+      if (Selective()) {
+        NoteCounterMove(f->ply, *mv);
+        RewardQuiet(*this, f->ply, f->depth, *mv, f->moveList, f->current);
+      }
       InsertKiller(f->ply, mv);
       InsertHistory(f->bestNodes, mv);
       value = f->best;
@@ -279,6 +283,7 @@ list_end:
   if (f->best > f->alpha) {
     if (f->extAmount > 0)
       table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut, f->nodeFlags);
+    if (Selective()) RewardQuiet(*this, f->ply, f->depth, *f->bestOut, f->moveList, f->nMoves);
     InsertKiller(f->ply, f->bestOut);
     InsertHistory(f->bestNodes, f->bestOut);
   }

@@ -145,9 +145,18 @@ const int kIirDepth = 6;
 // to squares), and the move that led to each ply of the current line.
 extern Move_t CounterMove[128][128];
 extern Move_t PlyMove[KILLER_PLIES + 1];
+// The piece type that made each of those moves (0: unknown, or a pass).
+extern uint8_t PlyPiece[KILLER_PLIES + 1];
 
-inline void NotePlyMove(int ply, const Move_t& m) {
-  if (ply >= 0 && ply <= KILLER_PLIES) PlyMove[ply] = m;
+inline void NotePlyMove(int ply, const Move_t& m, int piece = 0) {
+  if (ply < 0 || ply > KILLER_PLIES) return;
+  PlyMove[ply] = m;
+  PlyPiece[ply] = static_cast<uint8_t>(m.from == NULL_MOVE ? 0 : piece);
+}
+
+// NotePlyMove for a move m just made on the board of o.
+inline void NoteMadeMove(const Orvane& o, int ply, const Move_t& m) {
+  NotePlyMove(ply, m, m.from < SQUARE_END ? o.pieceIndex[static_cast<uint16_t>(o.board[m.to])] : 0);
 }
 
 // The move the line came to ply by, when the line is known.

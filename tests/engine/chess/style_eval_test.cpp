@@ -10,6 +10,7 @@
 #include "core_util.h"
 #include "eval_params.h"
 #include "localvariables.h"
+#include "histories.h"
 #include "merrow.h"
 #include "selective.h"
 
@@ -209,7 +210,7 @@ TEST_F(StyleTest, OrderTableMoveCapturesKillersHistory) {
   Move_t k0 = M("e1f2"), k1 = M("d1a4"), h = M("c3a2");
   o.InsertKiller(3, &k1);
   o.InsertKiller(3, &k0);
-  Orvane::InsertHistory(500, &h);
+  RewardQuiet(o, 3, 4, h, nullptr, 0);  // h was best once
   const std::vector<std::string> got = Ordered(o, "d1d3");
   ASSERT_GE(got.size(), 9u);
   EXPECT_EQ(got[0], "d1d3");
@@ -235,7 +236,7 @@ TEST_F(StyleTest, OrderKillersThenCounterMoveThenLosingCaptures) {
   Orvane::ClearHistory();
   Move_t k = M("e1f2"), reply = M("c3b5"), h = M("c3a4");
   o.InsertKiller(3, &k);
-  Orvane::InsertHistory(500, &h);
+  RewardQuiet(o, 3, 4, h, nullptr, 0);  // h was best once
   // The line came to ply 3 by a black king move that c3b5 refuted before.
   NotePlyMove(3, M("d8e8"));
   NoteCounterMove(3, reply);
