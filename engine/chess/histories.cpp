@@ -4,6 +4,7 @@
 
 int16_t QuietHistory[2][64][64];
 int16_t ContHistory[PIECE_TYPES][64][PIECE_TYPES][64];
+int16_t CaptureHistory[PIECE_TYPES][64][KING + 1];
 uint8_t PlyPiece[KILLER_PLIES + 1];
 
 namespace {
@@ -33,8 +34,25 @@ void RewardQuiet(const Orvane& o, int ply, int depth, const Move_t& best, const 
   }
 }
 
+void RewardBest(const Orvane& o, int ply, int depth, const Move_t& best, const Move_t* tried,
+                int nTried) {
+  if (best.from >= SQUARE_END || best.to >= SQUARE_END) return;
+  const int bonus = HistoryBonus(depth);
+  if (TacticalMove(best))
+    HistoryUpdate(CaptureEntry(o, best), bonus);
+  else
+    RewardQuiet(o, ply, depth, best, tried, nTried);
+  for (int i = 0; i < nTried; ++i) {
+    const Move_t& m = tried[i];
+    if (!TacticalMove(m) || (m.from == best.from && m.to == best.to) || m.from >= SQUARE_END)
+      continue;
+    HistoryUpdate(CaptureEntry(o, m), -bonus);
+  }
+}
+
 void ClearFullHistories() {
   std::memset(QuietHistory, 0, sizeof QuietHistory);
   std::memset(ContHistory, 0, sizeof ContHistory);
+  std::memset(CaptureHistory, 0, sizeof CaptureHistory);
   std::memset(PlyPiece, 0, sizeof PlyPiece);
 }

@@ -1,6 +1,6 @@
 // The Full style's move order: the table move, then the captures and
 // promotions that do not lose material by exchange, by victim (most
-// valuable first) and attacker (least valuable first), then the killers of
+// valuable first), capture history and attacker (least valuable first), then the killers of
 // the ply, newest first, then the counter move to the move before, then the
 // captures that lose material, then the remaining quiet moves by their
 // history scores (for their side and as answers to the two moves before).
@@ -65,7 +65,9 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
       const int a = kWorth[attacker > 6 ? attacker - 6 : attacker];
       // Taking a piece worth at least the taker never loses by exchange.
       const bool losing = a > v && (m.flags & (F_CAPTURE | F_EP)) && See(m) < 0;
-      key = Key(losing ? kLosing : kTactical, v * 16 + (15 - a));
+      // Within a victim's worth the capture history decides, then the taker.
+      const int h = CaptureEntry(*this, m) / 8 + kHistoryLimit / 8;
+      key = Key(losing ? kLosing : kTactical, ((v * 4096 + h) << 4) + (15 - a));
     } else {
       int k = 0;
       while (k < 4 && !(killers[k] && killers[k]->from != killers[k]->to && Same(m, *killers[k])))

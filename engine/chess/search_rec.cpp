@@ -194,7 +194,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   const int vIndex = pv ? ComputeVIndex(ply) : 0;
   int legal = 0;
   Move_t childBest;
-  // Quiet moves searched here: the losers when a later one proves best.
+  // Moves searched here: the losers when a later one proves best.
   const int kTriedMax = 64;
   Move_t tried[kTriedMax];
   int nTried = 0;
@@ -271,8 +271,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     }
     UndoMove(m, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
     if (unwinding) return 0;  // nothing of an unwound subtree is kept
-    if (selective && depth > 0 && nTried < kTriedMax && !(m->flags & (F_CAPTURE | F_EP | F_PROMO)))
-      tried[nTried++] = *m;
+    if (selective && depth > 0 && nTried < kTriedMax) tried[nTried++] = *m;
     if (v > lower) lower = v;
     upper = lower + 1;
     if (v > best) {
@@ -282,7 +281,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
       if (v >= beta) {
         if (selective) {
           NoteCounterMove(ply, bestMove);
-          if (depth > 0) RewardQuiet(*this, ply, depth, bestMove, tried, nTried);
+          if (depth > 0) RewardBest(*this, ply, depth, bestMove, tried, nTried);
         }
         InsertKiller(ply, &bestMove);
         table->Store(mixed, slot, &bestMove, BOUND_LOWER, beta, depth);
@@ -295,7 +294,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   if (legal == 0 && depth > 0) return inCheck ? ply - MATE_BASE : 0;
 
   if (bestMove.from != NO_MOVE) {
-    if (selective && depth > 0 && best > alpha) RewardQuiet(*this, ply, depth, bestMove, tried, nTried);
+    if (selective && depth > 0 && best > alpha) RewardBest(*this, ply, depth, bestMove, tried, nTried);
     InsertKiller(ply, &bestMove);
     table->Store(mixed, slot, &bestMove, best <= alpha ? BOUND_UPPER : BOUND_EXACT, best, depth);
     *bestOut = bestMove;

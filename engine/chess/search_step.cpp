@@ -257,7 +257,7 @@ research_reported:
                        f->nodeFlags);
       if (Selective()) {
         NoteCounterMove(f->ply, *mv);
-        RewardQuiet(*this, f->ply, f->depth, *mv, f->moveList, f->current);
+        RewardBest(*this, f->ply, f->depth, *mv, f->moveList, f->current);
       }
       InsertKiller(f->ply, mv);
       InsertHistory(f->bestNodes, mv);
@@ -283,7 +283,7 @@ list_end:
   if (f->best > f->alpha) {
     if (f->extAmount > 0)
       table->PushExt(f->depth, 1, posKey, castling, epFile, f->color, f->bestOut, f->nodeFlags);
-    if (Selective()) RewardQuiet(*this, f->ply, f->depth, *f->bestOut, f->moveList, f->nMoves);
+    if (Selective()) RewardBest(*this, f->ply, f->depth, *f->bestOut, f->moveList, f->nMoves);
     InsertKiller(f->ply, f->bestOut);
     InsertHistory(f->bestNodes, f->bestOut);
   }

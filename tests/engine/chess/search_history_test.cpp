@@ -21,10 +21,12 @@ Move_t Find(ChessJob* job, const std::string& text) {
   return m;
 }
 
-std::vector<std::string> OrderedQuiet(ChessJob* job, int ply) {
+// The whole list in the order of the Full style, no table move.
+std::vector<std::string> Ordered(ChessJob* job, int ply) {
   Move_t q[MAX_MOVES], t[MAX_TACTICAL];
   int nq = 0, nt = 0;
   job->GenerateMoves(q, t, job->color, &nq, &nt);
+  Orvane::MergeMoves(q, &nq, t, &nt);
   Move_t none = NoMove();
   job->SortMoves(q, &nq, &none, ply, 5, -15000, 15000);
   std::vector<std::string> out;
@@ -109,15 +111,46 @@ TEST(SearchHistory, QuietOrderFollowsTheAnswersToTheMoveBefore) {
   RewardQuiet(*job, 3, 4, b, nullptr, 0);
 
   NotePlyMove(3, kingMove, bk);
-  std::vector<std::string> after = OrderedQuiet(job.get(), 3);
+  std::vector<std::string> after = Ordered(job.get(), 3);
   EXPECT_LT(Place(after, "a2a3"), Place(after, "c3e4"));
   NotePlyMove(3, otherKingMove, bk);
-  after = OrderedQuiet(job.get(), 3);
+  after = Ordered(job.get(), 3);
   EXPECT_EQ(after[0], "c3e4");
   EXPECT_EQ(after[1], "a2a3");
   // The move before unknown: only the side's own history counts.
   NotePlyMove(3, kingMove, 0);
-  after = OrderedQuiet(job.get(), 3);
+  after = Ordered(job.get(), 3);
   EXPECT_EQ(after[0], "c3e4");
   Orvane::ClearHistory();
+}
+
+TEST(SearchHistory, CaptureHistoryOrdersCapturesOfEqualVictims) {
+  GameHistory hist[GAME_HIST_SIZE];
+  // Knight c3 and bishop d3 can take the knights b5 and f5; the knight
+  // can also take the rook a4.
+  JobPtr job = MakeJob("4k3/8/8/1n3n2/r7/2NB4/8/4K3 w - - 0 1", hist);
+  job->style = STYLE_FULL;
+  Orvane::ClearHistory();
+  Orvane::ClearKillers();
+  const Move_t nb5 = Find(job.get(), "c3b5"), bf5 = Find(job.get(), "d3f5");
+  const Move_t tried[] = {nb5};
+  RewardBest(*job, 3, 6, bf5, tried, 1);
+  EXPECT_GT(CaptureEntry(*job, bf5), 0);
+  EXPECT_LT(CaptureEntry(*job, nb5), 0);
+  std::vector<std::string> order = Ordered(job.get(), 3);
+  EXPECT_EQ(order[0], "c3a4");  // the rook first whatever the history says
+  EXPECT_EQ(order[1], "d3f5");
+  EXPECT_LT(Place(order, "d3f5"), Place(order, "c3b5"));
+  for (int i = 0; i < 5; ++i) RewardBest(*job, 3, 6, nb5, nullptr, 0);
+  order = Ordered(job.get(), 3);
+  EXPECT_EQ(order[0], "c3a4");
+  EXPECT_EQ(order[1], "c3b5");
+  // A capture as the best move leaves the quiet statistics alone and a
+  // quiet best move lowers the captures tried before it.
+  const Move_t quiet = Find(job.get(), "e1e2");
+  const int16_t before = CaptureEntry(*job, nb5);
+  RewardBest(*job, 3, 6, quiet, tried, 1);
+  EXPECT_LT(CaptureEntry(*job, nb5), before);
+  Orvane::ClearHistory();
+  EXPECT_EQ(CaptureEntry(*job, nb5), 0);
 }
