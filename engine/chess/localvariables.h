@@ -13,6 +13,7 @@ enum {
   ST_NEW = 0,
   ST_CHILD = 0x001,     // move made, first search of it above
   ST_RESEARCH = 0x002,  // move made, full-window re-search above
+  ST_SINGULAR = 0x004,  // move made, its search without the table move above
   ST_NULL = 0x008,      // null move made, its child above
   ST_EXPANDED = 0x080,  // probed and generated, deciding next
   ST_WAIT = 0x800       // all local moves done, waiting for remote ones
@@ -83,6 +84,10 @@ struct LocalVariables {
   // Plies the current move's first search is short of depth - 1 (a late
   // move of the selective search); 0 once it is searched at full depth.
   short reduction;
+  // Singular extension of the table move: the bound the other moves are
+  // tried against first, and the plies the table move is searched deeper.
+  short singularBeta;
+  short singularExt;
 
   // Not cleared: every creator fills the fields a fresh frame needs.
   static void* operator new(std::size_t size);
@@ -149,6 +154,7 @@ inline LocalVariables* MakeFrame(short alpha, short beta, short depth, short ply
   f->extMover = extMover;
   f->extOpponent = extOpponent;
   f->reduction = 0;
+  f->singularExt = 0;
   ClearFrameMoves(f);
   return f;
 }

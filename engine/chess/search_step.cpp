@@ -51,6 +51,8 @@ int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
       goto child_reported;
     case ST_RESEARCH:
       goto research_reported;
+    case ST_SINGULAR:
+      goto singular_reported;
     case ST_NULL:
       goto null_reported;
     case ST_EXPANDED:
@@ -192,7 +194,18 @@ expansion:
   f->moveList = f->moves;
   f->curAlpha = f->alpha;
   f->curBound = f->beta;
+  f->singularExt = 0;
   if (f->nMoves <= 0) goto list_end;
+  if (Selective()) {
+    const LocalVariables* root = st->first->elem;
+    const SingularNode sn = {f->depth, f->ply, root->ply + root->depth, f->hashMove, f->hashFlag,
+                             f->hashDepth, f->hashValue, f->moveList[0]};
+    if (f->nMoves > 1 && SingularCandidate(sn)) {
+      f->singularBeta = static_cast<short>(SingularBeta(f->hashValue, f->depth));
+      f->current = 1;
+      goto singular_loop;
+    }
+  }
 
 move_loop:
   // 7. Next local move.
@@ -218,8 +231,48 @@ move_loop:
     f->reduction = static_cast<short>(LateMoveReduction(*this, rn, *mv, f->color));
   }
   PushMoveChild(st, f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),
-                static_cast<short>(f->depth - 1 - f->reduction), f->current != 0);
+                static_cast<short>(f->depth - 1 - f->reduction +
+                                   (f->current == 0 ? f->singularExt : 0)),
+                f->current != 0);
   return 0;
+
+singular_loop:
+  // The other moves against singularBeta, at half the depth: if none
+  // reaches it, the table move stands alone and is searched deeper.
+  if (f->current >= f->nMoves) {
+    f->singularExt = 1;
+    f->current = 0;
+    goto move_loop;
+  }
+  mv = &f->moveList[f->current];
+  f->savedCastling = castling;
+  f->savedEp = epFile;
+  f->currentMove = *mv;
+  DoMove(mv, &f->undo, &castling, &epFile, f->color, 1);
+  f->state = ST_SINGULAR;
+  NoteMadeMove(*this, f->ply + 1, *mv);
+  st->Push(NewChild(f, static_cast<short>(-f->singularBeta),
+                    static_cast<short>(1 - f->singularBeta),
+                    static_cast<short>(SingularChildDepth(f->depth)),
+                    static_cast<char>(NodeType(f->nodeType, 1)), mv, f->undo, &f->ownNodes,
+                    f->extMover));
+  return 0;
+
+singular_reported:
+  UndoMove(&f->moveList[f->current], f->undo, &epFile, f->savedEp, &castling, f->savedCastling,
+           f->color, 1);
+  if (f->childValue >= f->singularBeta) {
+    // Another move is as good: no extension; when even that bound clears
+    // beta, two moves do and the node fails high.
+    if (f->singularBeta >= f->beta) {
+      value = f->singularBeta;
+      goto report;
+    }
+    f->current = 0;
+    goto move_loop;
+  }
+  ++f->current;
+  goto singular_loop;
 
 child_reported:
   // 8. A child has reported.

@@ -137,6 +137,29 @@ inline bool HasOfficers(const Orvane& o, int color) {
          0;
 }
 
+// Singular extension: a table move that bounds the node from below, from a
+// search not much shallower, is searched a ply deeper when no other move
+// reaches a little below its value in a search of half the depth. Not at
+// the root, not with mate scores, not beyond twice the root's depth.
+const int kSingularDepth = 7;
+struct SingularNode {
+  int depth, ply, rootDepth;
+  Move_t tableMove;  // from NO_MOVE when there is none
+  char tableFlag;
+  int tableDepth, tableValue;
+  Move_t first;      // the first move of the ordered list
+};
+inline bool SingularCandidate(const SingularNode& n) {
+  return n.ply > 0 && n.depth >= kSingularDepth && n.ply < 2 * n.rootDepth &&
+         n.tableMove.from != NO_MOVE && n.first.from == n.tableMove.from &&
+         n.first.to == n.tableMove.to &&
+         (n.tableFlag == BOUND_LOWER || n.tableFlag == BOUND_EXACT) &&
+         n.tableDepth >= n.depth - 3 && n.tableValue > -kMateZone && n.tableValue < kMateZone;
+}
+inline int SingularBeta(int tableValue, int depth) { return tableValue - 2 * depth; }
+// Depth of the other moves' children in that search.
+inline int SingularChildDepth(int depth) { return (depth - 1) / 2 - 1; }
+
 // Depth from which a step-wise node without a table move is searched a
 // ply less deep (internal iterative reduction).
 const int kIirDepth = 6;

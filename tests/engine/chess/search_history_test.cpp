@@ -21,6 +21,15 @@ Move_t Find(ChessJob* job, const std::string& text) {
   return m;
 }
 
+// A Full job on fen with empty statistics.
+JobPtr FullJob(const char* fen, GameHistory* hist) {
+  JobPtr job = MakeJob(fen, hist);
+  job->style = STYLE_FULL;
+  Orvane::ClearHistory();
+  Orvane::ClearKillers();
+  return job;
+}
+
 // The whole list in the order of the Full style, no table move.
 std::vector<std::string> Ordered(ChessJob* job, int ply) {
   Move_t q[MAX_MOVES], t[MAX_TACTICAL];
@@ -72,9 +81,7 @@ TEST(SearchHistory, EntriesStayWithinTheirLimit) {
 TEST(SearchHistory, BestQuietMoveRewardedEarlierQuietMovesPenalised) {
   GameHistory hist[GAME_HIST_SIZE];
   // White: knight c3, pawns a2 and e4 (e4 can take d5); black pawn d5.
-  JobPtr job = MakeJob("4k3/8/8/3p4/4P3/2N5/P7/4K3 w - - 0 1", hist);
-  job->style = STYLE_FULL;
-  Orvane::ClearHistory();
+  JobPtr job = FullJob("4k3/8/8/3p4/4P3/2N5/P7/4K3 w - - 0 1", hist);
   const Move_t best = Find(job.get(), "c3b5"), quiet = Find(job.get(), "a2a3"),
                capture = Find(job.get(), "e4d5");
   const Move_t tried[] = {capture, quiet, best};
@@ -96,10 +103,7 @@ TEST(SearchHistory, BestQuietMoveRewardedEarlierQuietMovesPenalised) {
 
 TEST(SearchHistory, QuietOrderFollowsTheAnswersToTheMoveBefore) {
   GameHistory hist[GAME_HIST_SIZE];
-  JobPtr job = MakeJob("4k3/8/8/8/8/2N5/P7/4K3 w - - 0 1", hist);
-  job->style = STYLE_FULL;
-  Orvane::ClearHistory();
-  Orvane::ClearKillers();
+  JobPtr job = FullJob("4k3/8/8/8/8/2N5/P7/4K3 w - - 0 1", hist);
   const Move_t a = Find(job.get(), "a2a3"), b = Find(job.get(), "c3e4");
   const Move_t kingMove = Mv(Sq("e8"), Sq("d8")), otherKingMove = Mv(Sq("e8"), Sq("f8"));
   const int bk = PieceType(KING, 0);
@@ -128,10 +132,7 @@ TEST(SearchHistory, CaptureHistoryOrdersCapturesOfEqualVictims) {
   GameHistory hist[GAME_HIST_SIZE];
   // Knight c3 and bishop d3 can take the knights b5 and f5; the knight
   // can also take the rook a4.
-  JobPtr job = MakeJob("4k3/8/8/1n3n2/r7/2NB4/8/4K3 w - - 0 1", hist);
-  job->style = STYLE_FULL;
-  Orvane::ClearHistory();
-  Orvane::ClearKillers();
+  JobPtr job = FullJob("4k3/8/8/1n3n2/r7/2NB4/8/4K3 w - - 0 1", hist);
   const Move_t nb5 = Find(job.get(), "c3b5"), bf5 = Find(job.get(), "d3f5");
   const Move_t tried[] = {nb5};
   RewardBest(*job, 3, 6, bf5, tried, 1);

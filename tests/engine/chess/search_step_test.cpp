@@ -254,7 +254,7 @@ TEST(SearchStep, EntryCutsAndUnknownStates) {
     EXPECT_EQ(-15000, s.value);
     EXPECT_EQ(0, s.counters[0] - 1);  // only the node itself was counted
   }
-  for (int state : {0x004, 0x010, 0x100, 0x1000, 0x4000}) {
+  for (int state : {0x020, 0x010, 0x100, 0x1000, 0x4000}) {
     SCOPED_TRACE(state);
     JobPtr job = MakeJob("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4", hist);
     FrameSlots s;
