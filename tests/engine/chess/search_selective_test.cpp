@@ -125,6 +125,86 @@ TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
   EXPECT_FALSE(Razoring(3, -5000, 100));
 }
 
+TEST(SearchSelective, SingularCandidateNeedsADeepLowerBoundTableMove) {
+  const Move_t t = Mv(Sq("e4"), Sq("d5")), other = Mv(Sq("c4"), Sq("d5"));
+  struct Case {
+    const char* what;
+    SingularNode n;
+    bool expected;
+  } cases[] = {
+      {"deep lower bound", {8, 3, 9, t, BOUND_LOWER, 6, 100, t}, true},
+      {"exact record", {7, 3, 9, t, BOUND_EXACT, 7, -100, t}, true},
+      {"root", {8, 0, 8, t, BOUND_LOWER, 8, 100, t}, false},
+      {"too shallow a node", {6, 3, 9, t, BOUND_LOWER, 6, 100, t}, false},
+      {"too shallow a record", {8, 3, 9, t, BOUND_LOWER, 4, 100, t}, false},
+      {"upper bound", {8, 3, 9, t, BOUND_UPPER, 8, 100, t}, false},
+      {"no record", {8, 3, 9, t, BOUND_NONE, 8, 100, t}, false},
+      {"no table move", {8, 3, 9, NoMove(), BOUND_LOWER, 8, 100, NoMove()}, false},
+      {"table move not first", {8, 3, 9, t, BOUND_LOWER, 8, 100, other}, false},
+      {"mate score", {8, 3, 9, t, BOUND_LOWER, 8, MATE_BASE - 30, t}, false},
+      {"mated score", {8, 3, 9, t, BOUND_LOWER, 8, 30 - MATE_BASE, t}, false},
+      {"twice the root's depth deep", {8, 18, 9, t, BOUND_LOWER, 8, 100, t}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, SingularCandidate(c.n)) << c.what;
+  EXPECT_EQ(86, SingularBeta(100, 7));
+  EXPECT_EQ(2, SingularChildDepth(7));
+}
+
+// A frame at ply 1, depth 7, whose table move (exd5) takes a queen: alone it
+// stands out and is searched a ply deeper; beside a second pawn that takes
+// too it is not; and when the bound clears beta the node fails high.
+TEST(SearchSelective, SingularExtensionOfTheTableMove) {
+  struct Case {
+    const char* what;
+    const char* fen;
+    short alpha, beta;
+    short storedDepth;
+    int childDepth;  // of the table move; 0: the node fails high first
+  } cases[] = {
+      {"the only capture", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", -15000, 15000, 7, 7},
+      {"two captures", "4k3/8/8/3q4/2P1P3/8/8/4K3 w - - 0 1", -15000, 15000, 7, 6},
+      {"a record too shallow", "4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", -15000, 15000, 3, 6},
+      // A record short of the node's depth: no table cut-off before.
+      {"two captures, bound above beta", "4k3/8/8/3q4/2P1P3/8/8/4K3 w - - 0 1", -15000, 50, 6,
+       0},
+  };
+  se_style = STYLE_FULL;
+  for (const Case& c : cases) {
+    GameHistory hist[4];
+    JobPtr job = MakeJob(c.fen, hist);
+    job->style = STYLE_FULL;
+    Orvane::ClearKillers();
+    Orvane::ClearHistory();
+    Hashtable table(nullptr, 1009);
+    Move_t exd5;
+    ASSERT_TRUE(job->FindMove(Mv(Sq("e4"), Sq("d5")), &exd5, false)) << c.what;
+    table.PushHash(&exd5, BOUND_LOWER, 150, c.storedDepth, 1, job->posKey, job->castling, job->epFile,
+                   job->color);
+    FrameSlots s;
+    s.last = Mv(Sq("e7"), Sq("e8"));
+    LocalVariables* f = NewFrame(s, job->color, c.alpha, c.beta, 7, 1, 2);
+    job->frames.Push(f);
+    bool searched = false;
+    for (int i = 0; i < 2000 && !job->frames.Empty(); ++i) {
+      job->AlphabetaStep(&job->frames, &table);
+      if (job->frames.Empty()) break;
+      if (f->state == ST_SINGULAR) searched = true;
+      if (f->state == ST_CHILD) {
+        ASSERT_EQ(0, f->current) << c.what;
+        EXPECT_EQ(c.childDepth, job->frames.GetLstStEl()->depth) << c.what;
+        break;
+      }
+    }
+    EXPECT_EQ(c.storedDepth >= 4, searched) << c.what;
+    if (c.childDepth == 0) {
+      EXPECT_TRUE(job->frames.Empty()) << c.what;
+      EXPECT_EQ(-SingularBeta(150, 7), s.value) << c.what;
+    }
+    job->ClearFrames();
+  }
+  se_style = STYLE_ALPHA;
+}
+
 // Positions whose only moves are quiet ones the leaf rules could skip: the
 // selective search must neither call them mate or stalemate nor miss the
 // mate in one among them.
