@@ -227,10 +227,14 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
   for (int i = 0; i < kEvalParamCount; ++i) free[i] = seen[i] >= opt.min_count;
   int names = 0;
   const EvalParamInfo* table = EvalParamTable(&names);
-  for (int t = 0; t < names; ++t)
-    for (const std::string& f : opt.frozen)
-      if (f == table[t].name)
-        for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
+  for (int t = 0; t < names; ++t) {
+    const bool listed =
+        std::find(opt.only.begin(), opt.only.end(), table[t].name) != opt.only.end();
+    const bool frozen =
+        std::find(opt.frozen.begin(), opt.frozen.end(), table[t].name) != opt.frozen.end();
+    if (frozen || (!opt.only.empty() && !listed))
+      for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
+  }
 
   // Tables that must rise along their index (a passer's worth by its
   // rank): their free entries in order.

@@ -1,10 +1,14 @@
 // The Full evaluation's tuner.
 //   bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...
 //     quiet positions of the games with their results, as EPD
+//   bench_tune play [-games N] [-first N] [-nodes N] [-random-plies N] [-procs P]
+//                   [-seed S] [-engine PATH] OUT.epd
+//     self-play at fixed nodes a move; the quiet positions with the results
 //   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
-//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-monotone NAME,...]
-//                  [-search NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
-//     fits the weights (from the defaults or FILE) to the results, the
+//                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]
+//                  [-monotone NAME,...] [-search NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
+//     fits the weights (from the defaults or FILE; -only: just those
+//     named) to the results, the
 //     -search ones by steps of the real evaluation's loss; writes
 //     the table as text (-out) and as the defaults' initializer (-cpp)
 //   bench_tune loss [-params FILE] POSITIONS
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,9 +36,12 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...\n"
+               "       bench_tune play [-games N] [-first N] [-nodes N] [-random-plies N] [-procs P]\n"
+               "                       [-seed S] [-engine PATH] OUT.epd\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
-               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-monotone NAME,...]\n"
-               "                      [-search NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS\n"
+               "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]\n"
+               "                      [-monotone NAME,...] [-search NAME,...] [-rounds N]\n"
+               "                      [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
                "       bench_tune params [-cpp] [FILE]\n"
                "       bench_tune explain [-params FILE] FEN...\n");
@@ -97,6 +105,24 @@ bool ReadPositions(const std::string& path, TuneSet* set) {
   return true;
 }
 
+// Runs make (the number of positions written, or -1 with its error) on
+// the file at path; the exit status.
+int WritePositions(const std::string& path,
+                   const std::function<int(FILE*, std::string*)>& make) {
+  FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) {
+    std::fprintf(stderr, "bench_tune: can't write %s\n", path.c_str());
+    return 1;
+  }
+  std::string error;
+  const int n = make(out, &error);
+  if (std::fclose(out) != 0 || n < 0) {
+    std::fprintf(stderr, "bench_tune: %s\n", n < 0 ? error.c_str() : "write failed");
+    return 1;
+  }
+  return 0;
+}
+
 int Extract(const std::vector<std::string>& args) {
   TuneExtractOptions opt;
   std::vector<std::string> files;
@@ -116,18 +142,48 @@ int Extract(const std::vector<std::string>& args) {
   }
   if (files.size() < 2) return Usage();
   opt.pgn.assign(files.begin() + 1, files.end());
-  FILE* out = std::fopen(files[0].c_str(), "w");
-  if (!out) {
-    std::fprintf(stderr, "bench_tune: can't write %s\n", files[0].c_str());
-    return 1;
+  return WritePositions(files[0], [&](FILE* out, std::string* error) {
+    return tune_extract(opt, out, error);
+  });
+}
+
+int Play(const std::vector<std::string>& args) {
+  TunePlayOptions opt;
+  opt.engine = ORVANE_EXE;
+  std::string path;
+  struct Field {
+    const char* flag;
+    int* value;
+    double lo, hi;
+  } fields[] = {
+      {"-games", &opt.games, 1, 1e8},        {"-first", &opt.first_game, 0, 1e8},
+      {"-nodes", &opt.nodes, 1, 1e8},        {"-random-plies", &opt.random_plies, 0, 40},
+      {"-procs", &opt.procs, 1, 64},         {"-seed", &opt.seed, 0, 2e9},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool more = i + 1 < args.size();
+    bool known = false;
+    for (const Field& f : fields) {
+      double x;
+      if (args[i] != f.flag) continue;
+      if (!more || !Number(args[i + 1], f.lo, f.hi, &x)) return Usage();
+      *f.value = static_cast<int>(x);
+      known = true;
+      ++i;
+    }
+    if (known) continue;
+    if (args[i] == "-engine" && more) {
+      opt.engine = args[++i];
+    } else if (path.empty() && args[i][0] != '-') {
+      path = args[i];
+    } else {
+      return Usage();
+    }
   }
-  std::string error;
-  const int n = tune_extract(opt, out, &error);
-  if (std::fclose(out) != 0 || n < 0) {
-    std::fprintf(stderr, "bench_tune: %s\n", n < 0 ? error.c_str() : "write failed");
-    return 1;
-  }
-  return 0;
+  if (path.empty()) return Usage();
+  return WritePositions(path, [&](FILE* out, std::string* error) {
+    return tune_play(opt, out, error);
+  });
 }
 
 int Fit(const std::vector<std::string>& args, bool fit) {
@@ -153,9 +209,11 @@ int Fit(const std::vector<std::string>& args, bool fit) {
       opt.holdout = x, ++i;
     } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
       rounds = static_cast<int>(x), ++i;
-    } else if ((a == "-freeze" || a == "-search" || a == "-monotone") && more) {
-      std::vector<std::string>& list =
-          a == "-freeze" ? opt.frozen : a == "-search" ? search : opt.monotone;
+    } else if ((a == "-freeze" || a == "-only" || a == "-search" || a == "-monotone") && more) {
+      std::vector<std::string>& list = a == "-freeze"   ? opt.frozen
+                                       : a == "-only"   ? opt.only
+                                       : a == "-search" ? search
+                                                        : opt.monotone;
       std::stringstream names(args[++i]);
       std::string name;
       while (std::getline(names, name, ',')) list.push_back(name);
@@ -214,6 +272,11 @@ int main(int argc, char** argv) {
     chess_init();
     option_init();  // the notation reads the Chess960 option
     return Extract(args);
+  }
+  if (mode == "play") {
+    chess_init();
+    option_init();
+    return Play(args);
   }
   if (mode == "fit" || mode == "loss") return Fit(args, mode == "fit");
   if (mode == "explain") {

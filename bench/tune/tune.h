@@ -20,6 +20,23 @@ struct TuneExtractOptions {
 // or -1 with *error.
 int tune_extract(const TuneExtractOptions& opt, FILE* out, std::string* error);
 
+struct TunePlayOptions {
+  std::string engine;   // a UCI engine with Style Full
+  int games = 100;
+  int first_game = 0;   // a later run continues with new games
+  int nodes = 8000;     // a move, varied by a fifth either way
+  int random_plies = 8; // or one more, by lot
+  int procs = 4;
+  int seed = 1;
+  // Adjudication by the searches' scores (cp, White's view): won after
+  // adjudicate_plies plies in a row beyond win_score, drawn after twice as
+  // many within draw_score from draw_ply on.
+  int win_score = 700, draw_score = 10, draw_ply = 80, adjudicate_plies = 6;
+};
+// Plays the games and writes their quiet positions as tune_extract does;
+// the number written, or -1 with *error.
+int tune_play(const TunePlayOptions& opt, FILE* out, std::string* error);
+
 // One position's evaluation as base + sum of coefficient x weight, White's
 // view (the blend of phases and the ending scale already applied).
 struct TuneFeature {
@@ -54,6 +71,7 @@ struct TuneFitOptions {
   double rate = 1.0;       // Adam's step, in centipawns
   int min_count = 200;     // weights seen in fewer positions stay
   std::vector<std::string> frozen;
+  std::vector<std::string> only;      // when given, the only ones that move
   std::vector<std::string> monotone;  // tables kept rising by one or more
   double holdout = 0.1;    // share of positions kept out of the fit
   double l2 = 0;           // pull toward the starting weights, per cp squared

@@ -1,0 +1,80 @@
+// The tuner's self-play: well-formed quiet positions with results, the
+// same games from the same seed however many processes play them, and a
+// clear failure when the engine is no engine.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "chess/fen.h"
+#include "chess/movegen.h"
+#include "core/option.h"
+#include "proc.h"
+
+namespace {
+
+struct TunePlayTest : ::testing::Test {
+  TempDir dir;
+  static void SetUpTestSuite() {
+    option_init();
+    chess_init();
+  }
+  // Runs bench_tune with args; its exit status, its error text in *err.
+  static int Run(std::vector<std::string> args, std::string* err = nullptr) {
+    args.insert(args.begin(), BENCH_TUNE_EXE);
+    Proc p(args, "", true);
+    const std::string text = p.ReadAll(120000);
+    if (err) *err = text;
+    return p.Wait(10000);
+  }
+  std::string Play(const std::string& name, const std::string& seed, const std::string& procs) {
+    const std::string out = dir.File(name);
+    EXPECT_EQ(Run({"play", "-games", "4", "-nodes", "400", "-procs", procs, "-seed", seed,
+                   "-engine", ORVANE_EXE, out}),
+              0);
+    return ReadFile(out);
+  }
+};
+
+TEST_F(TunePlayTest, PositionsAreQuietWithResultsAndFollowTheSeed) {
+  const std::string one = Play("a.epd", "7", "1");
+  ASSERT_FALSE(one.empty());
+  std::istringstream lines(one);
+  std::string line;
+  std::set<std::string> results;
+  int n = 0;
+  while (std::getline(lines, line)) {
+    ++n;
+    const size_t at = line.find(" c9 \"");
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string result = line.substr(at + 5);
+    ASSERT_TRUE(result == "1-0\";" || result == "0-1\";" || result == "1/2-1/2\";") << line;
+    results.insert(result);
+    chess_board b;
+    int bad = 0;
+    ASSERT_TRUE(board_try_fen(&b, line.substr(0, at).c_str(), &bad)) << line;
+    EXPECT_FALSE(board_in_check(&b)) << line;
+    EXPECT_TRUE(board_has_legal_move(&b)) << line;
+  }
+  EXPECT_GT(n, 20);
+  // The games, not the processes, own their randomness.
+  EXPECT_EQ(Play("b.epd", "7", "3"), one);
+  EXPECT_NE(Play("c.epd", "8", "2"), one);
+  // The fitter reads what the games give.
+  std::string err;
+  EXPECT_EQ(Run({"loss", dir.File("a.epd")}, &err), 0) << err;
+  EXPECT_NE(err.find("quiet positions"), std::string::npos) << err;
+}
+
+TEST_F(TunePlayTest, NoEngineFailsClearly) {
+  std::string err;
+  EXPECT_EQ(Run({"play", "-games", "2", "-engine", dir.File("none"), dir.File("x.epd")}, &err),
+            1);
+  EXPECT_NE(err.find("bench_tune:"), std::string::npos) << err;
+  EXPECT_EQ(Run({"play", "-games", "0", dir.File("x.epd")}, &err), 2);
+}
+
+}  // namespace
