@@ -91,12 +91,12 @@ std::vector<double> Weights(const EvalParams& p) {
 }
 
 // Pool-adjacent violators: the nearest run of values to v[at[0]],
-// v[at[1]], ... that rises by at least one from each to the next.
-void MakeMonotone(std::vector<double>& v, const std::vector<int>& at) {
+// v[at[1]], ... that rises by at least step from each to the next.
+void MakeMonotone(std::vector<double>& v, const std::vector<int>& at, int step) {
   std::vector<double> sum;
   std::vector<int> len;
   for (size_t j = 0; j < at.size(); ++j) {
-    sum.push_back(v[at[j]] - static_cast<double>(j));
+    sum.push_back(v[at[j]] - static_cast<double>(j) * step);
     len.push_back(1);
     while (sum.size() > 1 &&
            sum[sum.size() - 2] / len[len.size() - 2] > sum.back() / len.back()) {
@@ -108,7 +108,8 @@ void MakeMonotone(std::vector<double>& v, const std::vector<int>& at) {
   }
   size_t k = 0;
   for (size_t b = 0; b < sum.size(); ++b)
-    for (int j = 0; j < len[b]; ++j, ++k) v[at[k]] = sum[b] / len[b] + static_cast<double>(k);
+    for (int j = 0; j < len[b]; ++j, ++k)
+      v[at[k]] = sum[b] / len[b] + static_cast<double>(k) * step;
 }
 
 }  // namespace
@@ -237,13 +238,19 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
   }
 
   // Tables that must rise along their index (a passer's worth by its
-  // rank): their free entries in order.
+  // rank): their free entries in order.  The mobility tables rise row by
+  // row (a piece's worth by its squares), and by nothing or more, since
+  // a queen's last squares are worth about the same.
   std::vector<std::vector<int>> monotone;
+  std::vector<int> monotoneStep;
   for (int t = 0; t < names; ++t)
     if (std::find(opt.monotone.begin(), opt.monotone.end(), table[t].name) != opt.monotone.end()) {
-      monotone.emplace_back();
-      for (int i = 0; i < table[t].count; ++i)
+      const bool mobility = std::strncmp(table[t].name, "mob", 3) == 0;
+      const int row = mobility ? table[t].count / 4 : table[t].count;
+      for (int i = 0; i < table[t].count; ++i) {
+        if (i % row == 0) monotone.emplace_back(), monotoneStep.push_back(mobility ? 0 : 1);
         if (free[table[t].offset + i]) monotone.back().push_back(table[t].offset + i);
+      }
     }
 
   // Square tables move their files a and h, b and g ... together: half
@@ -286,7 +293,7 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
       w[i] -= opt.rate * mh / (std::sqrt(vh) + 1e-12);
     }
-    for (const std::vector<int>& at : monotone) MakeMonotone(w, at);
+    for (size_t r = 0; r < monotone.size(); ++r) MakeMonotone(w, monotone[r], monotoneStep[r]);
     if (it % 20 == 0 || it == opt.iterations) {
       // Without held-out positions the last weights are kept.
       const double out = anyHeld ? MeanLoss(set, w, *k, &held, true) : -it;
