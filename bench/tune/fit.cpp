@@ -3,6 +3,7 @@
 // then Adam's descent on the mean logistic loss over the weights.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -13,7 +14,9 @@ namespace {
 
 GameHistory history[GAME_HIST_SIZE];
 
-bool ParseResult(const std::string& line, std::string* fen, float* result) {
+// The c9 result and, when the line has one, the ce score (the mover's
+// view; NaN without).
+bool ParseResult(const std::string& line, std::string* fen, float* result, float* score) {
   const size_t at = line.find(" c9 \"");
   if (at == std::string::npos) return false;
   *fen = line.substr(0, at);
@@ -26,6 +29,14 @@ bool ParseResult(const std::string& line, std::string* fen, float* result) {
     *result = 0.5f;
   else
     return false;
+  *score = std::nanf("");
+  const size_t ce = r.find("; ce ");
+  if (ce != std::string::npos) {
+    char* end = nullptr;
+    const long v = std::strtol(r.c_str() + ce + 5, &end, 10);
+    if (end == r.c_str() + ce + 5 || std::labs(v) > 30000) return false;
+    *score = static_cast<float>(v);
+  }
   return true;
 }
 
@@ -125,8 +136,8 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.empty()) continue;
     std::string fen;
-    float result;
-    if (!ParseResult(line, &fen, &result)) {
+    float result, score;
+    if (!ParseResult(line, &fen, &result, &score)) {
       *error = "line " + std::to_string(lineNo) + ": no position with c9 \"result\"";
       return false;
     }
@@ -140,12 +151,22 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
     if (q) continue;
     set->fens.push_back(fen);
     set->results.push_back(result);
+    set->scores.push_back(o->color ? score : -score);
   }
   if (set->fens.empty()) {
     *error = "no quiet positions";
     return false;
   }
   return true;
+}
+
+void tune_blend(TuneSet* set, double lambda, double k) {
+  for (size_t n = 0; n < set->results.size(); ++n) {
+    if (std::isnan(set->scores[n])) continue;
+    set->results[n] = static_cast<float>(lambda * set->results[n] +
+                                         (1 - lambda) * Sigmoid(k * set->scores[n]));
+    if (n < set->samples.size()) set->samples[n].result = set->results[n];
+  }
 }
 
 void tune_trace(TuneSet* set, double* drift) {

@@ -6,11 +6,13 @@
 //     self-play at fixed nodes a move; the quiet positions with the results
 //   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
 //                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]
-//                  [-monotone NAME,...] [-search NAME,...] [-rounds N] [-out FILE] [-cpp FILE] POSITIONS
+//                  [-monotone NAME,...] [-search NAME,...] [-rounds N] [-lambda L]
+//                  [-out FILE] [-cpp FILE] POSITIONS
 //     fits the weights (from the defaults or FILE; -only: just those
-//     named) to the results, the
-//     -search ones by steps of the real evaluation's loss; writes
-//     the table as text (-out) and as the defaults' initializer (-cpp)
+//     named) to the results, the -search ones by steps of the real
+//     evaluation's loss; with -lambda below 1 the targets blend the results
+//     with the games' scores; writes the table as text (-out) and as the
+//     defaults' initializer (-cpp)
 //   bench_tune loss [-params FILE] POSITIONS
 //     the best k and the loss of the weights
 //   bench_tune params [-cpp] [FILE]
@@ -40,7 +42,7 @@ int Usage() {
                "                       [-seed S] [-engine PATH] OUT.epd\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
                "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]\n"
-               "                      [-monotone NAME,...] [-search NAME,...] [-rounds N]\n"
+               "                      [-monotone NAME,...] [-search NAME,...] [-rounds N] [-lambda L]\n"
                "                      [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
                "       bench_tune params [-cpp] [FILE]\n"
@@ -191,6 +193,7 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   std::string positions, outText, outCpp;
   std::vector<std::string> search;
   int rounds = 1;
+  double lambda = 1;  // the results' share of the targets, the scores' the rest
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool more = i + 1 < args.size();
@@ -207,6 +210,8 @@ int Fit(const std::vector<std::string>& args, bool fit) {
       opt.l2 = x, ++i;
     } else if (a == "-holdout" && more && Number(args[i + 1], 0, 0.5, &x)) {
       opt.holdout = x, ++i;
+    } else if (a == "-lambda" && more && Number(args[i + 1], 0, 1, &x)) {
+      lambda = x, ++i;
     } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
       rounds = static_cast<int>(x), ++i;
     } else if ((a == "-freeze" || a == "-only" || a == "-search" || a == "-monotone") && more) {
@@ -233,7 +238,11 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   double drift;
   tune_trace(&set, &drift);
   std::vector<double> w(EvalParamData(evalParams), EvalParamData(evalParams) + kEvalParamCount);
-  const double k0 = tune_fit_k(set, w);
+  double k0 = tune_fit_k(set, w);
+  if (lambda < 1) {
+    tune_blend(&set, lambda, k0);
+    k0 = tune_fit_k(set, w);
+  }
   const double before = tune_loss_real(set, k0);
   std::printf("k %.6f: loss %.6f over %zu positions (linear form off by %.2f cp)\n", k0, before,
               set.fens.size(), drift);

@@ -1,7 +1,8 @@
 // Positions for the tuner from fast self-play: an engine plays itself at a
 // fixed number of nodes a move (varied a little), after a few random
 // opening plies; clear wins and dead draws are adjudicated, and the quiet
-// positions of each game are written with its result.  Every game draws
+// positions of each game are written with its result and the score of
+// the search there (ce, the mover's view).  Every game draws
 // its randomness from the seed and its own number, so the output does not
 // depend on how many processes play.
 #include <sys/wait.h>
@@ -76,7 +77,11 @@ bool PlayGame(const TunePlayOptions& opt, int g, std::vector<std::string>* lines
       !e.Ask("setoption name Style value Full\nsetoption name Hash value 16\nisready", "readyok"))
     return false;
 
-  std::vector<std::string> quiet;
+  struct Quiet {
+    std::string fen;
+    int score;
+  };
+  std::vector<Quiet> quiet;
   int white = 0, black = 0;  // plies in a row that look won for either side
   int level = 0;             // plies in a row near an even score
   float result = -1;
@@ -110,7 +115,7 @@ bool PlayGame(const TunePlayOptions& opt, int g, std::vector<std::string>* lines
     const bool tactical = move_is_capture(move, b) || move_is_promote(move) || board_in_check(b);
     if (!tactical && !lastTactical && std::abs(score) < kMateScore) {
       board_to_fen(b, fen, sizeof fen);
-      quiet.push_back(fen);
+      quiet.push_back({fen, score});
     }
     lastTactical = tactical || move_is_check(move, b);
     white = forWhite >= opt.win_score ? white + 1 : 0;
@@ -133,7 +138,8 @@ bool PlayGame(const TunePlayOptions& opt, int g, std::vector<std::string>* lines
   }
   proc.Send("quit");
   const char* text = result == 1 ? "1-0" : result == 0 ? "0-1" : "1/2-1/2";
-  for (const std::string& f : quiet) lines->push_back(f + " c9 \"" + text + "\";");
+  for (const Quiet& q : quiet)
+    lines->push_back(q.fen + " c9 \"" + text + "\"; ce " + std::to_string(q.score) + ";");
   return true;
 }
 

@@ -53,6 +53,7 @@ struct TuneSet {
   std::vector<TuneFeature> features;
   std::vector<std::string> fens;  // for the re-trace
   std::vector<float> results;
+  std::vector<float> scores;  // the games' searches there, White's view; NaN for none
   int skipped_check = 0, skipped_tactical = 0, refused = 0;
 };
 
@@ -60,6 +61,11 @@ struct TuneSet {
 // capture or a promotion for the side to move are left out.  False with
 // *error on a line that is no position with a result.
 bool tune_read(FILE* in, TuneSet* set, std::string* error);
+// Moves each result with a search score toward that score's expectation
+// at k: lambda x result + (1 - lambda) x sigmoid(k x score).  A game's
+// result is one draw shared by all its positions; the scores tell them
+// apart.
+void tune_blend(TuneSet* set, double lambda, double k);
 // (Re)computes every sample's terms under the current evalParams; the mean
 // difference between the linear form and the real evaluation in *drift.
 void tune_trace(TuneSet* set, double* drift);

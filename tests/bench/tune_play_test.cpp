@@ -3,7 +3,7 @@
 // clear failure when the engine is no engine.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,15 +44,21 @@ TEST_F(TunePlayTest, PositionsAreQuietWithResultsAndFollowTheSeed) {
   ASSERT_FALSE(one.empty());
   std::istringstream lines(one);
   std::string line;
-  std::set<std::string> results;
   int n = 0;
   while (std::getline(lines, line)) {
     ++n;
     const size_t at = line.find(" c9 \"");
     ASSERT_NE(at, std::string::npos) << line;
-    const std::string result = line.substr(at + 5);
-    ASSERT_TRUE(result == "1-0\";" || result == "0-1\";" || result == "1/2-1/2\";") << line;
-    results.insert(result);
+    // The result, then the search's score there.
+    const std::string rest = line.substr(at + 5);
+    const size_t ce = rest.find("; ce ");
+    ASSERT_NE(ce, std::string::npos) << line;
+    const std::string result = rest.substr(0, ce);
+    ASSERT_TRUE(result == "1-0\"" || result == "0-1\"" || result == "1/2-1/2\"") << line;
+    char* end = nullptr;
+    const long score = std::strtol(rest.c_str() + ce + 5, &end, 10);
+    EXPECT_STREQ(end, ";") << line;
+    EXPECT_LT(std::labs(score), 10000) << line;
     chess_board b;
     int bad = 0;
     ASSERT_TRUE(board_try_fen(&b, line.substr(0, at).c_str(), &bad)) << line;
@@ -63,10 +69,15 @@ TEST_F(TunePlayTest, PositionsAreQuietWithResultsAndFollowTheSeed) {
   // The games, not the processes, own their randomness.
   EXPECT_EQ(Play("b.epd", "7", "3"), one);
   EXPECT_NE(Play("c.epd", "8", "2"), one);
-  // The fitter reads what the games give.
+  // The fitter reads what the games give, scores and all.
   std::string err;
-  EXPECT_EQ(Run({"loss", dir.File("a.epd")}, &err), 0) << err;
+  EXPECT_EQ(Run({"fit", "-lambda", "0.5", "-iterations", "20", "-out", dir.File("w.txt"),
+                 dir.File("a.epd")},
+                &err),
+            0)
+      << err;
   EXPECT_NE(err.find("quiet positions"), std::string::npos) << err;
+  EXPECT_NE(ReadFile(dir.File("w.txt")).find("pstMg "), std::string::npos);
 }
 
 TEST_F(TunePlayTest, NoEngineFailsClearly) {
