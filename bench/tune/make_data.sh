@@ -7,12 +7,19 @@
 # same file whatever PROCS is; they are played in chunks so that an
 # interrupted run keeps what it finished (in /tmp/tune-play.*).
 #   bench/tune/make_data.sh [BUILD-DIR [GAMES [PROCS [NODES]]]]
-# The older positions of bench/data/tune.epd.xz came from 1212 games at
-# 1 s + 0.01 s through bench_match (orvane Full against itself).
+# The file holds games 0 .. 18999 (901100 positions, about 40 minutes on
+# five processes); its first 5000 games were played before the scores
+# were written, so their lines have the result alone.  The older positions
+# of bench/data/tune.epd.xz came from 1212 games at 1 s + 0.01 s through
+# bench_match (orvane Full against itself).  The weights of
+# bench/data/tune-fit.txt were fitted to both so:
+#   (xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz) |
+#     build/bench/bench_tune fit -lambda 0.5 -iterations 300 -rate 0.5 -min-count 500 \
+#       -l2 1e-7 -monotone mobMg,mobEg,passedMg,passedEg -out /tmp/weights.txt -
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-games=${2:-22000}
+games=${2:-19000}
 procs=${3:-4}
 nodes=${4:-4000}
 chunk=2000
@@ -27,6 +34,6 @@ while [ "$first" -lt "$games" ]; do
   cat "$out/part.tmp" >> "$out/tune.epd"
   first=$((first + n))
 done
-xz -9e -T1 -c "$out/tune.epd" > "$root/bench/data/tune-play.epd.xz"
+xz -9 -T1 -c "$out/tune.epd" > "$root/bench/data/tune-play.epd.xz"
 rm -rf "$out"
 echo "positions in $root/bench/data/tune-play.epd.xz"
