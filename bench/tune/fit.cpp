@@ -261,11 +261,22 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
   // Tables that must rise along their index (a passer's worth by its
   // rank): their free entries in order.  The mobility tables rise row by
   // row (a piece's worth by its squares), and by nothing or more, since
-  // a queen's last squares are worth about the same.
+  // a queen's last squares are worth about the same; a square table named
+  // so has its pawns rise by nothing or more on every file.
   std::vector<std::vector<int>> monotone;
   std::vector<int> monotoneStep;
   for (int t = 0; t < names; ++t)
     if (std::find(opt.monotone.begin(), opt.monotone.end(), table[t].name) != opt.monotone.end()) {
+      if (std::strncmp(table[t].name, "pst", 3) == 0) {
+        // A square table: the pawn's, file by file, toward promotion.
+        for (int file = 0; file < 8; ++file) {
+          monotone.emplace_back(), monotoneStep.push_back(0);
+          for (int rank = 6; rank >= 1; --rank)
+            if (free[table[t].offset + rank * 8 + file])
+              monotone.back().push_back(table[t].offset + rank * 8 + file);
+        }
+        continue;
+      }
       const bool mobility = std::strncmp(table[t].name, "mob", 3) == 0;
       const int row = mobility ? table[t].count / 4 : table[t].count;
       for (int i = 0; i < table[t].count; ++i) {
