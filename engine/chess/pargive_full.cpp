@@ -19,20 +19,26 @@ int WideWanted() {
 
 }  // namespace
 
+int EnvSwitch(const char* name, int byDefault) {
+  const char* v = std::getenv(name);
+  if (v && std::strcmp(v, "0") == 0) return 0;
+  if (v && std::strcmp(v, "1") == 0) return 1;
+  return byDefault;
+}
+
+int EnvNumber(const char* name, int lo, int hi, int byDefault) {
+  const char* v = std::getenv(name);
+  const int n = v ? std::atoi(v) : lo - 1;
+  return n >= lo && n <= hi ? n : byDefault;
+}
+
 int MinGiveDepth() {
-  static const int depth = [] {
-    const char* v = std::getenv("ORVANE_GIVE_DEPTH");
-    const int d = v ? std::atoi(v) : 0;
-    return d >= 1 && d <= 64 ? d : 5;
-  }();
+  static const int depth = EnvNumber("ORVANE_GIVE_DEPTH", 1, 64, 5);
   return depth;
 }
 
 int ReduceGiven() {
-  static const int reduce = [] {
-    const char* v = std::getenv("ORVANE_GIVE_REDUCED");
-    return !(v && std::strcmp(v, "0") == 0);
-  }();
+  static const int reduce = EnvSwitch("ORVANE_GIVE_REDUCED", 1);
   return reduce;
 }
 
@@ -53,10 +59,6 @@ struct Given {
 const unsigned kGivenSlots = 4096;
 Given given[kGivenSlots];
 
-int AffinityWanted() {
-  const char* v = std::getenv("ORVANE_GIVE_AFFINITY");
-  return !(v && std::strcmp(v, "0") == 0);
-}
 
 uint64_t GivenKey(const LocalVariables* f, const Move_t& m) {
   return (static_cast<uint64_t>(f->key) ^ (uint64_t{m.from} << 8 | m.to)) * 0x9E3779B97F4A7C15ull;
@@ -81,7 +83,7 @@ void ForgetGiven() {
 }
 
 int ChooseInJobWide(ChessJob* job, WorkChoice* c, int requester) {
-  static const int affinity = AffinityWanted();
+  static const int affinity = EnvSwitch("ORVANE_GIVE_AFFINITY", 1);
   int m = 0;
   for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next, ++m) {
     LocalVariables* f = it->elem;

@@ -30,13 +30,6 @@ ShipReport shipReport;
 // The line being walked while entries are collected.
 ResultPackage scratchResult;
 
-// A switch from the environment: "0" off, "1" on, else the default.
-int Wanted(const char* name, int byDefault) {
-  const char* v = std::getenv(name);
-  if (v && std::strcmp(v, "0") == 0) return 0;
-  if (v && std::strcmp(v, "1") == 0) return 1;
-  return byDefault;
-}
 
 Move_t* const killerTables[kKillersPerPly] = {Killer0, Killer1, Killer2, Killer3};
 
@@ -96,15 +89,11 @@ int ShipEntries() {
   // Off unless ORVANE_SHIP_ENTRIES=1: over two simulated machines the
   // entries gained nothing measurable. Read each time: once per package or
   // result.
-  return Wanted("ORVANE_SHIP_ENTRIES", 0);
+  return EnvSwitch("ORVANE_SHIP_ENTRIES", 0);
 }
 
 int ShipDepth() {
-  static const int depth = [] {
-    const char* v = std::getenv("ORVANE_SHIP_DEPTH");
-    const int d = v ? std::atoi(v) : 0;
-    return d >= 1 && d <= 64 ? d : 3;
-  }();
+  static const int depth = EnvNumber("ORVANE_SHIP_DEPTH", 1, 64, 3);
   return depth;
 }
 
@@ -163,7 +152,7 @@ void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receive
   w->killerPlies = 0;
   if (!GiveWide(c.job) || (givingTable && givingTable->shared && SharedWindowWith(receiver)))
     return;
-  static const int killers = Wanted("ORVANE_SHIP_KILLERS", 1);
+  static const int killers = EnvSwitch("ORVANE_SHIP_KILLERS", 1);
   for (int p = w->ply + 1; killers && p < KILLER_PLIES && w->killerPlies < kShippedKillerPlies;
        ++p, ++w->killerPlies)
     for (int k = 0; k < kKillersPerPly; ++k) w->killers[w->killerPlies][k] = killerTables[k][p];

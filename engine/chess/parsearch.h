@@ -31,6 +31,10 @@ int ChooseWork(Job_Container* jobs, WorkChoice* c, int requester = -1);
 // The first move after the one f searches that is not out yet, as the
 // choice of frame m of job: 1, or 0 when every later move is out.
 int FreeMove(ChessJob* job, LocalVariables* f, int m, WorkChoice* c);
+// Switches for measuring, from the environment: "0" off, "1" on, else
+// byDefault; a number within lo..hi, else byDefault.
+int EnvSwitch(const char* name, int byDefault);
+int EnvNumber(const char* name, int lo, int hi, int byDefault);
 // Frames below this remaining depth give nothing under the wide policy
 // (5 unless ORVANE_GIVE_DEPTH says otherwise, for measuring).
 int MinGiveDepth();
