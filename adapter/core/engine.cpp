@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/select.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/option.h"
@@ -121,6 +122,7 @@ void engine_open(engine_process *engine) {
   my_close(to_engine[0]);
   engine->pid = pid;
   engine->quit_sent = false;
+  engine->quit_deadline = 0;
   engine->unresponsive = false;
   engine->last_line[0] = '\0';
   io_init(&engine->io, from_engine[0], to_engine[1], "ENGINE");
@@ -128,10 +130,27 @@ void engine_open(engine_process *engine) {
 
 void engine_close(engine_process *engine) { io_close(&engine->io); }
 
+// An engine may close its output after "quit" and linger: it gets what is
+// left of the grace to end, then is killed, so none outlives the adapter.
+static void engine_reap(engine_process *engine) {
+  for (;;) {
+    pid_t r = waitpid(engine->pid, nullptr, WNOHANG);
+    if (r == engine->pid || (r == -1 && errno != EINTR)) return;
+    if (now_monotonic() >= engine->quit_deadline) break;
+    usleep(10000);
+  }
+  log_printf("TRAMONT engine did not end after \"quit\"; killed\n");
+  kill(engine->pid, SIGKILL);
+  waitpid(engine->pid, nullptr, 0);
+}
+
 // The engine's output ended without a "quit": the GUI hears why before
 // the adapter ends, with the engine's last words when it had any.
 [[noreturn]] static void engine_ended(engine_process *engine) {
-  if (engine->quit_sent) exit(util_exit_status());
+  if (engine->quit_sent) {
+    engine_reap(engine);
+    exit(util_exit_status());
+  }
   log_printf("TRAMONT *** engine output ended unexpectedly ***\n");
   fprintf(stderr, "engine_read_line(): the engine's output ended unexpectedly\n");
   if (engine->last_line[0] != '\0') {
@@ -203,6 +222,7 @@ void engine_write_queue(engine_process *engine, const char *format, ...) {
 void engine_quit(engine_process *engine) {
   engine_watch(-1, nullptr);
   engine->quit_sent = true;
+  engine->quit_deadline = now_monotonic() + (engine->unresponsive ? 0.2 : ENGINE_QUIT_GRACE);
   engine_write(engine, "quit");
   // End of input as well: an engine that does not know "quit" ends at it.
   if (engine->io.out_fd >= 0) engine_close(engine);
@@ -210,13 +230,11 @@ void engine_quit(engine_process *engine) {
 
 void engine_wait_end(engine_process *engine) {
   char line[IO_LINE_SIZE];
-  double deadline = now_monotonic() + (engine->unresponsive ? 0.2 : ENGINE_QUIT_GRACE);
   for (;;) {
-    double left = deadline - now_monotonic();
+    double left = engine->quit_deadline - now_monotonic();
     if (left <= 0 || !engine_read_line_timed(engine, line, sizeof line, left)) break;
   }
-  log_printf("TRAMONT engine did not end after \"quit\"; killed\n");
-  kill(engine->pid, SIGKILL);
+  engine_reap(engine);
   exit(util_exit_status());
 }
 

@@ -12,6 +12,7 @@ struct engine_process {
   pid_t pid;
   bool quit_sent;  // the adapter asked it to end; its end of output is expected
   bool unresponsive;  // it failed to answer in time: no grace after "quit"
+  double quit_deadline;  // after "quit", when it is killed if still there
   char last_line[256];  // its last line (cut), for the message when it dies
 };
 

@@ -1,6 +1,9 @@
 // How tramont ends: after "quit", at the GUI's end of input, when the engine
 // cannot start or dies, and when the GUI stops reading.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
 
 #include "driver.h"
 
@@ -104,6 +107,24 @@ TEST(ProcessTest, AnEngineThatIgnoresQuitIsEndedAfterAGrace) {
   t.Send("quit");
   EXPECT_EQ(t.P().Wait(60000), 0);
   EXPECT_NE(t.Log().find("did not end after \"quit\""), std::string::npos);
+}
+
+// It closes its output at "quit" but lingers: it must not outlive the adapter.
+TEST(ProcessTest, AnEngineThatLingersAfterClosingItsOutputIsEnded) {
+  std::string pidFile;
+  Tramont t("", "/bin/sh linger.sh", {}, {}, [&](const TempDir &d) {
+    pidFile = d.File("engine.pid");
+    WriteFile(d.File("linger.sh"),
+              "while read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; quit) break;; esac; "
+              "done\necho $$ > engine.pid\nexec sleep 300 >&- 2>&-\n");
+  });
+  t.Handshake();
+  t.Send("quit");
+  EXPECT_EQ(t.P().Wait(60000), 0);
+  EXPECT_NE(t.Log().find("did not end after \"quit\""), std::string::npos);
+  const pid_t pid = static_cast<pid_t>(std::atol(ReadFile(pidFile).c_str()));
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(kill(pid, 0), 0) << "the engine " << pid << " is still there";
 }
 
 namespace {
