@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitboard.h"
 #include "localvariables.h"
 #include "orvane.h"
 
@@ -104,6 +105,7 @@ Orvane::Orvane() {
   memcpy(boardArray, EmptyBoard, sizeof boardArray);
   memset(pieceCnt, 0, sizeof pieceCnt);
   memset(pieceList, 0, sizeof pieceList);
+  ComputeSquareSets();
   epFile = 0;
   castling = 0;
   color = 1;
@@ -115,6 +117,17 @@ Orvane::Orvane() {
 void Orvane::InitBasics() {
   pieceIndex = StaticPieceIndex;
   board = boardArray + BOARD_OFFSET;
+}
+
+void Orvane::ComputeSquareSets() {
+  sideSet[0] = sideSet[1] = 0;
+  typeSet[0] = 0;
+  for (int t = 1; t < PIECE_TYPES; ++t) {
+    uint64_t s = 0;
+    for (int i = 0; i < pieceCnt[t]; ++i) s |= bb::Bit88(pieceList[t][i]);
+    typeSet[t] = s;
+    sideSet[t <= BLACK_TYPES ? 1 : 0] |= s;
+  }
 }
 
 char* Orvane::Move2Str(const Move_t* m) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitboard.h"
 #include "orvane.h"
 
 namespace {
@@ -66,7 +67,13 @@ inline int Slot(const unsigned char* list, int cnt, int sq) {
 
 }  // namespace
 
-// The three list operations with their key updates.
+// A piece of type t appears on or leaves the squares of bits.
+static inline void FlipSets(Orvane* o, int t, uint64_t bits) {
+  o->typeSet[t] ^= bits;
+  o->sideSet[t <= BLACK_TYPES ? 1 : 0] ^= bits;
+}
+
+// The three list operations with their key and square set updates.
 static inline void RemoveAt(Orvane* o, int t, int sq) {
   int i = Slot(o->pieceList[t], o->pieceCnt[t], sq);
   if (i < 0) {
@@ -75,6 +82,7 @@ static inline void RemoveAt(Orvane* o, int t, int sq) {
   }
   int n = --o->pieceCnt[t];
   o->pieceList[t][i] = o->pieceList[t][n];
+  FlipSets(o, t, bb::Bit88(sq));
   o->posKey ^= Hconst[t][sq];
   if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= Hconst[t][sq];
   o->matSig ^= MSconst[t][n];
@@ -88,6 +96,7 @@ static inline void AddAt(Orvane* o, int t, int sq) {
   }
   o->pieceList[t][n] = (unsigned char)sq;
   o->pieceCnt[t] = (signed char)(n + 1);
+  FlipSets(o, t, bb::Bit88(sq));
   o->posKey ^= Hconst[t][sq];
   if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= Hconst[t][sq];
   o->matSig ^= MSconst[t][n];
@@ -100,6 +109,7 @@ static inline void MoveAt(Orvane* o, int t, int from, int to) {
     return;
   }
   o->pieceList[t][i] = (unsigned char)to;
+  FlipSets(o, t, bb::Bit88(from) | bb::Bit88(to));
   unsigned long long k = Hconst[t][from] ^ Hconst[t][to];
   o->posKey ^= k;
   if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= k;

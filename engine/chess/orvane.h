@@ -69,6 +69,10 @@ class Orvane {
   unsigned int matSig;
   unsigned char pieceList[13][12];
   signed char pieceCnt[13];
+  // The same pieces as square sets (bit i is square i of a8 = 0 .. h1 = 63):
+  // by type, and by side (1 White, 0 Black); kept with the lists.
+  uint64_t typeSet[13];
+  uint64_t sideSet[2];
   Move_t pvTable[230];  // triangular, rows 0..PV_MAX_PLY; row 0 is the principal line
 
   // ---- search: step-wise and recursive alpha-beta, ordering ----
@@ -198,6 +202,8 @@ class Orvane {
                  GameHistory* hist, int histCnt, long long posKey, long long pawnKey,
                  int matSig);
   unsigned char* FindPiece(char type, unsigned char square);
+  // Square sets from scratch, from the piece lists (board.cpp).
+  void ComputeSquareSets();
   // Keys from scratch, from the piece lists.
   void ComputeKeys(unsigned long long* pos, unsigned long long* pawn, unsigned int* sig) const;
 

@@ -45,6 +45,7 @@ void Restore(Orvane* o, const Snapshot& s) {
   memcpy(o->boardArray, s.cells, sizeof s.cells);
   memcpy(o->pieceList, s.lists, sizeof s.lists);
   memcpy(o->pieceCnt, s.counts, sizeof s.counts);
+  o->ComputeSquareSets();
   o->epFile = s.epFile;
   o->castling = s.castling;
   o->color = s.color;
@@ -283,6 +284,7 @@ static void Begin(Orvane* o, Communicator* comm, SearchControl* control,
 }
 
 static void Finish(Orvane* o, GameHistory* hist) {
+  o->ComputeSquareSets();
   o->ComputeKeys(&o->posKey, &o->pawnKey, &o->matSig);
   o->gameHistCnt = 0;
   o->searchHistCnt = 0;
@@ -339,6 +341,7 @@ int Orvane::SetupBoard(Communicator* comm, SearchControl* control,
     pieceCnt[t] = (signed char)n;
     memcpy(pieceList[t], lists[t], n);
   }
+  ComputeSquareSets();
   epFile = ep;
   color = side;
   castling = rights;

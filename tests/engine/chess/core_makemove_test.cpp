@@ -15,6 +15,7 @@ struct State {
   unsigned long long posKey, pawnKey;
   unsigned int matSig;
   char castling, epFile;
+  uint64_t typeSet[13], sideSet[2];
 };
 
 State Take(const Orvane& o) {
@@ -30,6 +31,8 @@ State Take(const Orvane& o) {
   s.matSig = o.matSig;
   s.castling = o.castling;
   s.epFile = o.epFile;
+  memcpy(s.typeSet, o.typeSet, sizeof s.typeSet);
+  memcpy(s.sideSet, o.sideSet, sizeof s.sideSet);
   return s;
 }
 
@@ -41,6 +44,8 @@ void ExpectSame(const State& a, const State& b, const std::string& where) {
   EXPECT_EQ(a.matSig, b.matSig) << where;
   EXPECT_EQ(a.castling, b.castling) << where;
   EXPECT_EQ(a.epFile, b.epFile) << where;
+  EXPECT_EQ(memcmp(a.typeSet, b.typeSet, sizeof a.typeSet), 0) << where;
+  EXPECT_EQ(memcmp(a.sideSet, b.sideSet, sizeof a.sideSet), 0) << where;
 }
 
 // Lists match the cells and the keys match a computation from scratch.
@@ -53,6 +58,18 @@ void ExpectConsistent(const Orvane& o, const std::string& where) {
   for (int sq = 0; sq < 120; ++sq)
     if (!(sq & 0x88) && o.board[sq]) ++occupied;
   EXPECT_EQ(listed, occupied) << where;
+  // The square sets hold what a scan of the cells finds.
+  uint64_t types[13] = {0}, sides[2] = {0, 0};
+  for (int sq = 0; sq < 120; ++sq) {
+    if ((sq & 0x88) || !o.board[sq]) continue;
+    const int t = o.pieceIndex[(uint16_t)o.board[sq]];
+    const uint64_t bit = 1ULL << ((sq >> 4) * 8 + (sq & 7));
+    types[t] |= bit;
+    sides[t <= 6 ? 1 : 0] |= bit;
+  }
+  for (int t = 1; t <= 12; ++t) EXPECT_EQ(o.typeSet[t], types[t]) << where << " type " << t;
+  EXPECT_EQ(o.sideSet[0], sides[0]) << where;
+  EXPECT_EQ(o.sideSet[1], sides[1]) << where;
   unsigned long long pos, pawn;
   unsigned int sig;
   o.ComputeKeys(&pos, &pawn, &sig);
@@ -80,6 +97,7 @@ TEST(CoreMakeMove, RandomGamesUndoExactly) {
     for (int game = 0; game < 12; ++game) {
       Merrow o;
       ASSERT_EQ(SetFen(o, fen), 1);
+      ExpectConsistent(o, fen);
       std::vector<Played> line;
       char side = o.color;
       for (int ply = 0; ply < 120; ++ply) {
@@ -104,6 +122,9 @@ TEST(CoreMakeMove, RandomGamesUndoExactly) {
         ExpectSame(Take(o), p.before, std::string(fen) + " undo " + Text(p.move));
         line.pop_back();
       }
+      // A refused set-up leaves the sets as they were, with the rest.
+      ASSERT_EQ(SetFen(o, "8/8/8/8 w - - 0 1"), 0);
+      ExpectConsistent(o, std::string(fen) + " after a refused FEN");
     }
 }
 
