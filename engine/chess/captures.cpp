@@ -4,15 +4,13 @@
 // behind every capture).
 #include <initializer_list>
 
-#include "cells.h"
+#include "bitboard.h"
 #include "orvane.h"
 
 namespace {
 
 const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
 const int kDirs[8] = {16, -16, 1, -1, 15, -15, 17, -17};  // rook four, then bishop four
-const int* const kRook = kDirs;
-const int* const kBishop = kDirs + 4;
 
 struct CaptureList {
   Move_t* l;
@@ -25,17 +23,20 @@ struct CaptureList {
       ++n;
     }
   }
-  // A leaper whose targets' pieces, or-ed together, are any.
-  void Leap(const int16_t* b, int sq, const int* incs, int opp, int any) {
-    if (!(any & opp)) return;  // mostly no enemy among them
+  // A leaper on sq whose targets are the set reach: the steps in table
+  // order, when any enemy stands among them at all (mostly none does).
+  void Leap(const int16_t* b, int sq, const int* incs, int opp, bb::Set reach, bb::Set enemy) {
+    if (!(reach & enemy)) return;
     for (int d = 0; d < 8; ++d)
       if (b[sq + incs[d]] & opp) Add(sq, sq + incs[d], F_CAPTURE);
   }
-  void Slide(const int16_t* b, int sq, const int* incs, int nInc, int opp) {
-    for (int d = 0; d < nInc; ++d) {
-      int t = sq + incs[d];
-      while (b[t] == 0) t += incs[d];
-      if (b[t] & opp) Add(sq, t, F_CAPTURE);
+  // A slider on sq along the directions lo .. hi - 1: the first piece on
+  // each ray, when it is the enemy's.
+  void Slide(int sq, int lo, int hi, bb::Set occ, bb::Set enemy) {
+    const int s = bb::Sq64(sq);
+    for (int d = lo; d < hi; ++d) {
+      const int first = bb::FirstOn(s, d, occ);
+      if (first >= 0 && bb::Has(enemy, first)) Add(sq, bb::Sq88(first), F_CAPTURE);
     }
   }
 };
@@ -46,43 +47,46 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
   const int16_t* b = board;
   const int o = color ? 0 : 6;
   const int opp = color ? M_BLACK : M_WHITE;
+  const bb::Set enemy = sideSet[color ? 0 : 1];
+  const bb::Set occ = sideSet[0] | sideSet[1];
   CaptureList c{list, 0};
 
   const int lastRow = color ? 0 : 7;
   const int capL = color ? -15 : 15, capR = color ? -17 : 17;
-  for (int i = 0; i < pieceCnt[1 + o]; ++i) {
-    const int sq = pieceList[1 + o][i];
-    // Most pawns take nothing: one test for both sides.
-    if ((b[sq + capL] | b[sq + capR]) & opp) {
-      const bool promo = ((sq + (color ? -16 : 16)) >> 4) == lastRow;
-      for (int to : {sq + capL, sq + capR}) {
-        if (!(b[to] & opp)) continue;
-        if (promo) {
-          c.Add(sq, to, 0xC5);
-          c.Add(sq, to, 0xC2);
-          c.Add(sq, to, 0xC4);
-          c.Add(sq, to, 0xC3);
-        } else {
-          c.Add(sq, to, 0xC0);
+  // Most positions give the pawns nothing to take: one test for them all.
+  if (epFile || (bb::PawnTargets(typeSet[1 + o], color) & enemy))
+    for (int i = 0; i < pieceCnt[1 + o]; ++i) {
+      const int sq = pieceList[1 + o][i];
+      if ((b[sq + capL] | b[sq + capR]) & opp) {
+        const bool promo = ((sq + (color ? -16 : 16)) >> 4) == lastRow;
+        for (int to : {sq + capL, sq + capR}) {
+          if (!(b[to] & opp)) continue;
+          if (promo) {
+            c.Add(sq, to, 0xC5);
+            c.Add(sq, to, 0xC2);
+            c.Add(sq, to, 0xC4);
+            c.Add(sq, to, 0xC3);
+          } else {
+            c.Add(sq, to, 0xC0);
+          }
         }
       }
+      if (epFile) {
+        const int ep = epFile;
+        if (color ? (ep == sq + 48 || ep == sq + 50) : (ep == sq + 32 || ep == sq + 34))
+          c.Add(sq, color ? ep - 65 : ep - 17, 0xC8);
+      }
     }
-    if (epFile) {
-      const int ep = epFile;
-      if (color ? (ep == sq + 48 || ep == sq + 50) : (ep == sq + 32 || ep == sq + 34))
-        c.Add(sq, color ? ep - 65 : ep - 17, 0xC8);
-    }
-  }
   for (int i = 0; i < pieceCnt[2 + o]; ++i) {
     const int sq = pieceList[2 + o][i];
-    c.Leap(b, sq, kKnight, opp, KnightCells(b, sq));
+    c.Leap(b, sq, kKnight, opp, bb::kTables.knight[bb::Sq64(sq)], enemy);
   }
-  for (int i = 0; i < pieceCnt[3 + o]; ++i) c.Slide(b, pieceList[3 + o][i], kBishop, 4, opp);
-  for (int i = 0; i < pieceCnt[4 + o]; ++i) c.Slide(b, pieceList[4 + o][i], kRook, 4, opp);
-  for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(b, pieceList[5 + o][i], kDirs, 8, opp);
+  for (int i = 0; i < pieceCnt[3 + o]; ++i) c.Slide(pieceList[3 + o][i], 4, 8, occ, enemy);
+  for (int i = 0; i < pieceCnt[4 + o]; ++i) c.Slide(pieceList[4 + o][i], 0, 4, occ, enemy);
+  for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(pieceList[5 + o][i], 0, 8, occ, enemy);
   if (pieceCnt[6 + o] > 0) {
     const int sq = pieceList[6 + o][0];
-    c.Leap(b, sq, kDirs, opp, KingCells(b, sq));
+    c.Leap(b, sq, kDirs, opp, bb::kTables.king[bb::Sq64(sq)], enemy);
   }
 
   // The same victim passes as the full generator: most valuable first.  A

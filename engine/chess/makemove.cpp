@@ -67,14 +67,18 @@ inline int Slot(const unsigned char* list, int cnt, int sq) {
 
 }  // namespace
 
+// The helpers below are the whole of make and unmake: a call each would
+// cost more than their bodies.
+#define HOT static inline __attribute__((always_inline))
+
 // A piece of type t appears on or leaves the squares of bits.
-static inline void FlipSets(Orvane* o, int t, uint64_t bits) {
+HOT void FlipSets(Orvane* o, int t, uint64_t bits) {
   o->typeSet[t] ^= bits;
   o->sideSet[t <= BLACK_TYPES ? 1 : 0] ^= bits;
 }
 
 // The three list operations with their key and square set updates.
-static inline void RemoveAt(Orvane* o, int t, int sq) {
+HOT void RemoveAt(Orvane* o, int t, int sq) {
   int i = Slot(o->pieceList[t], o->pieceCnt[t], sq);
   if (i < 0) {
     PieceMissing();
@@ -88,7 +92,7 @@ static inline void RemoveAt(Orvane* o, int t, int sq) {
   o->matSig ^= MSconst[t][n];
 }
 
-static inline void AddAt(Orvane* o, int t, int sq) {
+HOT void AddAt(Orvane* o, int t, int sq) {
   int n = o->pieceCnt[t];
   if (n >= 12) {  // set-up keeps rows below twelve; never write past one
     PieceMissing();
@@ -102,7 +106,7 @@ static inline void AddAt(Orvane* o, int t, int sq) {
   o->matSig ^= MSconst[t][n];
 }
 
-static inline void MoveAt(Orvane* o, int t, int from, int to) {
+HOT void MoveAt(Orvane* o, int t, int from, int to) {
   int i = Slot(o->pieceList[t], o->pieceCnt[t], from);
   if (i < 0) {
     PieceMissing();
@@ -116,21 +120,21 @@ static inline void MoveAt(Orvane* o, int t, int from, int to) {
 }
 
 // Moves whatever stands on from to to (rook of a castling, piece of a move).
-static inline void Shift(Orvane* o, int16_t* b, int from, int to) {
+HOT void Shift(Orvane* o, int16_t* b, int from, int to) {
   MoveAt(o, o->pieceIndex[(uint16_t)b[from]], from, to);
   b[to] = b[from];
   b[from] = 0;
 }
 
 // A promotion or its undo: the piece on sq changes its type.
-static inline void Exchange(Orvane* o, int16_t* b, int sq, int oldType, int newType) {
+HOT void Exchange(Orvane* o, int16_t* b, int sq, int oldType, int newType) {
   RemoveAt(o, oldType, sq);
   AddAt(o, newType, sq);
   b[sq] = (int16_t)(1 << (newType - 1));
 }
 
 // Rook squares of a castling, by the king's to-square.
-static inline bool CastleRook(int kingTo, int* rookFrom, int* rookTo) {
+HOT bool CastleRook(int kingTo, int* rookFrom, int* rookTo) {
   switch (kingTo) {
     case 2: *rookFrom = 0; *rookTo = 3; return true;
     case 6: *rookFrom = 7; *rookTo = 5; return true;
