@@ -1,5 +1,6 @@
 // Attack tests: which piece (if any) attacks a square, and whether a given
 // piece on a given square reaches a target.
+#include "bitboard.h"
 #include "orvane.h"
 
 namespace {
@@ -72,6 +73,16 @@ int Orvane::connected(unsigned char target, unsigned char from, short code) {
   return RayClear(board, target, from, d) ? 1 : 0;
 }
 
+// The first pieces on the rays lo .. hi - 1 from s.
+static inline bb::Set FirstPieces(int s, int lo, int hi, bb::Set occ) {
+  bb::Set first = 0;
+  for (int d = lo; d < hi; ++d) {
+    const int f = bb::FirstOn(s, d, occ);
+    if (f >= 0) first |= bb::Bit(f);
+  }
+  return first;
+}
+
 short Orvane::FieldIsAttacked(unsigned char sq, char color) const {
   const int16_t* b = board;
   // Attackers' types: pawn, knight, bishop, rook, queen, king.
@@ -82,9 +93,24 @@ short Orvane::FieldIsAttacked(unsigned char sq, char color) const {
     if (b[sq + 15] == WPAWN || b[sq + 17] == WPAWN) return WPAWN;
   }
   if (KingNear(pieceList[6 + o][0], sq)) return (short)(WKING << o);
-  if (KnightHits(pieceList[2 + o], pieceCnt[2 + o], sq)) return (short)(WKNIGHT << o);
-  if (SliderHits(b, pieceList[3 + o], pieceCnt[3 + o], sq, 5, 8)) return (short)(WBISHOP << o);
-  if (SliderHits(b, pieceList[4 + o], pieceCnt[4 + o], sq, 1, 4)) return (short)(WROOK << o);
-  if (SliderHits(b, pieceList[5 + o], pieceCnt[5 + o], sq, 1, 8)) return (short)(WQUEEN << o);
+  if (!OnBoard(sq)) {
+    // No square sets off the board: the lists answer.
+    if (KnightHits(pieceList[2 + o], pieceCnt[2 + o], sq)) return (short)(WKNIGHT << o);
+    if (SliderHits(b, pieceList[3 + o], pieceCnt[3 + o], sq, 5, 8)) return (short)(WBISHOP << o);
+    if (SliderHits(b, pieceList[4 + o], pieceCnt[4 + o], sq, 1, 4)) return (short)(WROOK << o);
+    if (SliderHits(b, pieceList[5 + o], pieceCnt[5 + o], sq, 1, 8)) return (short)(WQUEEN << o);
+    return 0;
+  }
+  const int s = bb::Sq64(sq);
+  if (bb::kTables.knight[s] & typeSet[2 + o]) return (short)(WKNIGHT << o);
+  // A slider attacks sq when it is the first piece on one of its rays.
+  const bb::Set occ = sideSet[0] | sideSet[1];
+  const bb::Set bishops = typeSet[3 + o], rooks = typeSet[4 + o], queens = typeSet[5 + o];
+  bb::Set diag = 0, ortho = 0;
+  if (bb::kTables.diag[s] & (bishops | queens)) diag = FirstPieces(s, 4, 8, occ);
+  if (diag & bishops) return (short)(WBISHOP << o);
+  if (bb::kTables.ortho[s] & (rooks | queens)) ortho = FirstPieces(s, 0, 4, occ);
+  if (ortho & rooks) return (short)(WROOK << o);
+  if ((diag | ortho) & queens) return (short)(WQUEEN << o);
   return 0;
 }

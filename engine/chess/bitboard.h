@@ -26,6 +26,7 @@ struct Tables {
   Set ray[64][8];  // squares beyond s in direction d, to the edge
   Set knight[64];
   Set king[64];
+  Set ortho[64], diag[64];  // the rook's and the bishop's four rays together
 };
 
 constexpr Tables MakeTables() {
@@ -38,6 +39,7 @@ constexpr Tables MakeTables() {
       for (int to = sq + dirs[d]; OnBoard(to); to += dirs[d]) t.ray[s][d] |= Bit(Sq64(to));
       if (OnBoard(sq + dirs[d])) t.king[s] |= Bit(Sq64(sq + dirs[d]));
       if (OnBoard(sq + jumps[d])) t.knight[s] |= Bit(Sq64(sq + jumps[d]));
+      (d < 4 ? t.ortho[s] : t.diag[s]) |= t.ray[s][d];
     }
   }
   return t;
