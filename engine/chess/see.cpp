@@ -2,9 +2,7 @@
 // sides keep recapturing on its target square with their least valuable
 // piece, each free to stop.  Pieces behind a capturer (x-rays) join in as
 // the capturer leaves; pins and checks are not looked at.
-#include <cstring>
-
-#include "cells.h"
+#include "bitboard.h"
 #include "orvane.h"
 
 namespace {
@@ -12,10 +10,6 @@ namespace {
 // Exchange value by piece kind (1..6); the king is worth more than any
 // exchange, so a side never ends a sequence by giving it up.
 const int kValue[7] = {0, 100, 325, 325, 500, 975, 20000};
-
-const int kKnight[8] = {31, 33, -31, -33, -14, 18, 14, -18};
-const int kOrtho[4] = {16, -16, 1, -1};
-const int kDiag[4] = {15, -15, 17, -17};
 
 inline int KindOf(int16_t code) {
   int k = 1;
@@ -29,44 +23,44 @@ inline int KindOf(int16_t code) {
 }
 
 // The least valuable piece of side white (1) or black (0) that reaches sq
-// on board b; its square in *from, its kind returned (0: none).
-int LeastAttacker(const int16_t* b, int sq, int white, int* from) {
-  const int shift = white ? 0 : 6;
-  const int16_t pawn = static_cast<int16_t>(WPAWN << shift);
+// (square s of the sets) over the occupied squares occ of position o; its
+// square in *from, its kind returned (0: none).
+int LeastAttacker(const Orvane& o, int sq, int s, int white, bb::Set occ, int* from) {
+  const int t = white ? 0 : BLACK_TYPES;
+  const bb::Set pawns = o.typeSet[PAWN + t] & occ;
   // A white pawn captures towards row 0, so it stands one row below.
   const int p1 = white ? sq + 15 : sq - 15, p2 = white ? sq + 17 : sq - 17;
-  if (b[p1] == pawn) return *from = p1, PAWN;
-  if (b[p2] == pawn) return *from = p2, PAWN;
-  const int16_t knight = static_cast<int16_t>(WKNIGHT << shift);
-  if (KnightCells(b, sq) & knight)
-    for (int d : kKnight)
-      if (b[sq + d] == knight) return *from = sq + d, KNIGHT;
-  // First piece on each ray; the cheapest fitting slider wins, the king
-  // only when nothing else does.
+  if (pawns) {
+    if (OnBoard(p1) && (pawns & bb::Bit88(p1))) return *from = p1, PAWN;
+    if (OnBoard(p2) && (pawns & bb::Bit88(p2))) return *from = p2, PAWN;
+  }
+  // No knight stands on a line through sq: which one goes first is the same.
+  const bb::Set knights = bb::kTables.knight[s] & o.typeSet[KNIGHT + t] & occ;
+  if (knights) return *from = bb::Sq88(bb::Lowest(knights)), KNIGHT;
+  const bb::Set bishops = o.typeSet[BISHOP + t], rooks = o.typeSet[ROOK + t];
+  const bb::Set queens = o.typeSet[QUEEN + t], king = o.typeSet[KING + t];
+  if (!(((bb::kTables.diag[s] & (bishops | queens)) | (bb::kTables.ortho[s] & (rooks | queens)) |
+         (bb::kTables.king[s] & king)) & occ))
+    return 0;
+  // First piece on each ray, bishop rays first; the cheapest fitting slider
+  // wins, the first of them in ray order, the king only next to sq and
+  // when nothing else does.
   int best = 0, bestSq = 0;
-  const int16_t bishop = static_cast<int16_t>(WBISHOP << shift),
-                rook = static_cast<int16_t>(WROOK << shift),
-                queen = static_cast<int16_t>(WQUEEN << shift),
-                king = static_cast<int16_t>(WKING << shift);
-  for (int pass = 0; pass < 2; ++pass) {
-    const int* dirs = pass == 0 ? kDiag : kOrtho;
-    const int16_t slider = pass == 0 ? bishop : rook;
-    for (int i = 0; i < 4; ++i) {
-      int t = sq + dirs[i];
-      const bool near = b[t] != 0;
-      while (b[t] == 0) t += dirs[i];
-      const int16_t c = b[t];
-      int kind = 0;
-      if (c == slider) kind = pass == 0 ? BISHOP : ROOK;
-      else if (c == queen) kind = QUEEN;
-      else if (c == king && near) kind = KING;
-      if (kind && (best == 0 || kValue[kind] < kValue[best])) {
-        best = kind;
-        bestSq = t;
-      }
+  for (int d = 4; d < 12; ++d) {
+    const int dir = d & 7;
+    const int f = bb::FirstOn(s, dir, occ);
+    if (f < 0) continue;
+    const bb::Set bit = bb::Bit(f);
+    int kind = 0;
+    if (bit & (dir < 4 ? rooks : bishops)) kind = dir < 4 ? ROOK : BISHOP;
+    else if (bit & queens) kind = QUEEN;
+    else if ((bit & king) && (bb::kTables.king[s] & bit)) kind = KING;
+    if (kind && (best == 0 || kValue[kind] < kValue[best])) {
+      best = kind;
+      bestSq = f;
     }
   }
-  if (best) *from = bestSq;
+  if (best) *from = bb::Sq88(bestSq);
   return best;
 }
 
@@ -74,11 +68,10 @@ int LeastAttacker(const int16_t* b, int sq, int white, int* from) {
 
 int Orvane::See(const Move_t& m) const {
   if (m.from == NULL_MOVE || m.from == NO_MOVE || !OnBoard(m.from) || !OnBoard(m.to)) return 0;
-  // A scratch copy of the cells: capturers leave it as they take part.
-  int16_t cells[192];
-  std::memcpy(cells, boardArray, sizeof cells);
-  int16_t* b = cells + 33;
-  const int sq = m.to;
+  // The pieces that took part leave the occupied squares; the cells stay.
+  const int16_t* b = board;
+  bb::Set occ = sideSet[0] | sideSet[1];
+  const int sq = m.to, s = bb::Sq64(sq);
   const int16_t mover = b[m.from];
   if (mover == 0 || (mover & OFFBOARD)) return 0;
   int white = (mover & M_WHITE) ? 1 : 0;
@@ -88,7 +81,7 @@ int Orvane::See(const Move_t& m) const {
   int d = 0;
   if (m.flags & F_EP) {
     gain[0] = kValue[PAWN];
-    b[white ? sq + 16 : sq - 16] = 0;
+    occ &= ~bb::Bit88(white ? sq + 16 : sq - 16);
   } else {
     gain[0] = b[sq] && !(b[sq] & OFFBOARD) ? kValue[KindOf(b[sq])] : 0;
   }
@@ -97,11 +90,11 @@ int Orvane::See(const Move_t& m) const {
     gain[0] += kValue[promo] - kValue[PAWN];
     onSquare = kValue[promo];
   }
-  b[m.from] = 0;
+  occ &= ~bb::Bit88(m.from);
   for (;;) {
     white = 1 - white;
     int from = 0;
-    const int kind = LeastAttacker(b, sq, white, &from);
+    const int kind = LeastAttacker(*this, sq, s, white, occ, &from);
     if (kind == 0 || d + 1 >= 40) break;
     ++d;
     gain[d] = onSquare - gain[d - 1];
@@ -110,7 +103,7 @@ int Orvane::See(const Move_t& m) const {
       gain[d] += kValue[QUEEN] - kValue[PAWN];
       onSquare = kValue[QUEEN];
     }
-    b[from] = 0;
+    occ &= ~bb::Bit88(from);
   }
   // Each side may stand pat instead of recapturing.
   while (d > 0) {
