@@ -90,6 +90,80 @@ inline Set SliderTargets(int s, int lo, int hi, Set occ) {
   return t;
 }
 
+// The same targets a whole line at a time.  A rank or a diagonal holds one
+// square per file: multiplied by the b-file, its occupied squares come out
+// as files b..g in the top six bits, and a table by the slider's file and
+// those six bits gives the files it reaches, on every rank, for the line's
+// own mask to pick.  A file is turned into a rank by the c2-h7 diagonal
+// the same way (rows 6 .. 1 in the six bits).  No partial product of
+// either multiplication overlaps another, so nothing carries.
+struct LineTables {
+  Set rank[64], diag[64], anti[64];  // the square's lines, the square left out
+  Set files[8][64];                  // reached files by slider file and the six bits
+  Set column[8][64];                 // reached a-file squares by slider row and the six bits
+};
+
+constexpr LineTables MakeLineTables() {
+  LineTables t{};
+  for (int s = 0; s < 64; ++s) {
+    const int r = s >> 3, f = s & 7;
+    for (int q = 0; q < 64; ++q) {
+      if (q == s) continue;
+      const int qr = q >> 3, qf = q & 7;
+      if (qr == r) t.rank[s] |= Bit(q);
+      if (qr - qf == r - f) t.diag[s] |= Bit(q);
+      if (qr + qf == r + f) t.anti[s] |= Bit(q);
+    }
+  }
+  for (int f = 0; f < 8; ++f)
+    for (int occ6 = 0; occ6 < 64; ++occ6) {
+      const int occ = occ6 << 1;  // files b..g
+      int reach = 0;
+      for (int g = f + 1; g < 8; ++g) {
+        reach |= 1 << g;
+        if (occ & (1 << g)) break;
+      }
+      for (int g = f - 1; g >= 0; --g) {
+        reach |= 1 << g;
+        if (occ & (1 << g)) break;
+      }
+      t.files[f][occ6] = Set(reach) * 0x0101010101010101ULL;
+      // Bit j of the six is row 6 - j.
+      int rows = 0;
+      for (int j = 0; j < 6; ++j)
+        if (occ6 & (1 << j)) rows |= 1 << (6 - j);
+      Set col = 0;
+      for (int q = f + 1; q < 8; ++q) {  // here f is the slider's row
+        col |= Bit(8 * q);
+        if (rows & (1 << q)) break;
+      }
+      for (int q = f - 1; q >= 0; --q) {
+        col |= Bit(8 * q);
+        if (rows & (1 << q)) break;
+      }
+      t.column[f][occ6] = col;
+    }
+  return t;
+}
+
+inline constexpr LineTables kLines = MakeLineTables();
+
+inline Set LineTargets(int s, Set line, Set occ) {
+  return kLines.files[s & 7][((occ & line) * 0x0202020202020202ULL) >> 58] & line;
+}
+inline Set FileTargets(int s, Set occ) {
+  const int f = s & 7;
+  const Set col = (occ >> f) & 0x0101010101010101ULL;
+  return kLines.column[s >> 3][(col * 0x0080402010080400ULL) >> 58] << f;
+}
+inline Set BishopTargets(int s, Set occ) {
+  return LineTargets(s, kLines.diag[s], occ) | LineTargets(s, kLines.anti[s], occ);
+}
+inline Set RookTargets(int s, Set occ) {
+  return LineTargets(s, kLines.rank[s], occ) | FileTargets(s, occ);
+}
+inline Set QueenTargets(int s, Set occ) { return BishopTargets(s, occ) | RookTargets(s, occ); }
+
 // Squares the pawns of a set attack: White's go toward a8.
 inline Set PawnTargets(Set pawns, int white) {
   const Set notA = 0xFEFEFEFEFEFEFEFEULL, notH = 0x7F7F7F7F7F7F7F7FULL;

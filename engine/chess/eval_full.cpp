@@ -255,7 +255,7 @@ class Evaluator {
       }
       for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
         const int sq = o_.pieceList[bishops][i];
-        const bb::Set reach = bb::SliderTargets(bb::Sq64(sq), 4, 8, all) & ~own;
+        const bb::Set reach = bb::BishopTargets(bb::Sq64(sq), all) & ~own;
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
@@ -264,7 +264,7 @@ class Evaluator {
       }
       for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
         const int sq = o_.pieceList[rooks][i];
-        const bb::Set reach = bb::SliderTargets(bb::Sq64(sq), 0, 4, all) & ~own;
+        const bb::Set reach = bb::RookTargets(bb::Sq64(sq), all) & ~own;
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, ROOK, byRook);
         t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
@@ -277,7 +277,7 @@ class Evaluator {
           t.Add(sign, &P.rookSeventhMg, &P.rookSeventhEg);
       }
       for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
-        const bb::Set reach = bb::SliderTargets(bb::Sq64(o_.pieceList[queens][i]), 0, 8, all) & ~own;
+        const bb::Set reach = bb::QueenTargets(bb::Sq64(o_.pieceList[queens][i]), all) & ~own;
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         t.Add(sign, &P.mobMg[3][mob], &P.mobEg[3][mob]);
         if (hits) units += hits * P.attackUnits[3], ++attackers;

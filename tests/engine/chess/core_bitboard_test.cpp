@@ -3,6 +3,8 @@
 // on every kind of ray and near every edge.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "bitboard.h"
 #include "core_util.h"
 
@@ -55,6 +57,21 @@ TEST(CoreBitboard, TargetsAndPawnAttacksMatchTheBoard) {
       EXPECT_EQ(bb::Count(bb::SliderTargets(s, 0, 8, occ)), __builtin_popcountll(bb::SliderTargets(s, 0, 8, occ)));
       EXPECT_EQ(bb::Has(pawnAtt[1], s), b[sq + 15] == WPAWN || b[sq + 17] == WPAWN) << fen << " " << sq;
       EXPECT_EQ(bb::Has(pawnAtt[0], s), b[sq - 15] == BPAWN || b[sq - 17] == BPAWN) << fen << " " << sq;
+    }
+  }
+}
+
+// The whole-line lookups give what the rays give, for every square under
+// random occupancies of every density.
+TEST(CoreBitboard, LineLookupsMatchTheRays) {
+  std::mt19937_64 rng(99);
+  for (int n = 0; n < 3000; ++n) {
+    bb::Set occ = rng();
+    if (n % 3 == 1) occ &= rng();
+    if (n % 3 == 2) occ &= rng() & rng();
+    for (int s = 0; s < 64; ++s) {
+      ASSERT_EQ(bb::BishopTargets(s, occ), bb::SliderTargets(s, 4, 8, occ)) << s << " " << occ;
+      ASSERT_EQ(bb::RookTargets(s, occ), bb::SliderTargets(s, 0, 4, occ)) << s << " " << occ;
     }
   }
 }
