@@ -73,16 +73,6 @@ int Orvane::connected(unsigned char target, unsigned char from, short code) {
   return RayClear(board, target, from, d) ? 1 : 0;
 }
 
-// The first pieces on the rays lo .. hi - 1 from s.
-static inline bb::Set FirstPieces(int s, int lo, int hi, bb::Set occ) {
-  bb::Set first = 0;
-  for (int d = lo; d < hi; ++d) {
-    const int f = bb::FirstOn(s, d, occ);
-    if (f >= 0) first |= bb::Bit(f);
-  }
-  return first;
-}
-
 short Orvane::FieldIsAttacked(unsigned char sq, char color) const {
   const int16_t* b = board;
   // Attackers' types: pawn, knight, bishop, rook, queen, king.
@@ -103,13 +93,14 @@ short Orvane::FieldIsAttacked(unsigned char sq, char color) const {
   }
   const int s = bb::Sq64(sq);
   if (bb::kTables.knight[s] & typeSet[2 + o]) return (short)(WKNIGHT << o);
-  // A slider attacks sq when it is the first piece on one of its rays.
+  // A slider attacks sq when sq reaches it the way it moves; the lines are
+  // looked along only when one stands on them at all.
   const bb::Set occ = sideSet[0] | sideSet[1];
   const bb::Set bishops = typeSet[3 + o], rooks = typeSet[4 + o], queens = typeSet[5 + o];
   bb::Set diag = 0, ortho = 0;
-  if (bb::kTables.diag[s] & (bishops | queens)) diag = FirstPieces(s, 4, 8, occ);
+  if (bb::kTables.diag[s] & (bishops | queens)) diag = bb::BishopTargets(s, occ);
   if (diag & bishops) return (short)(WBISHOP << o);
-  if (bb::kTables.ortho[s] & (rooks | queens)) ortho = FirstPieces(s, 0, 4, occ);
+  if (bb::kTables.ortho[s] & (rooks | queens)) ortho = bb::RookTargets(s, occ);
   if (ortho & rooks) return (short)(WROOK << o);
   if ((diag | ortho) & queens) return (short)(WQUEEN << o);
   return 0;

@@ -164,6 +164,14 @@ inline Set RookTargets(int s, Set occ) {
 }
 inline Set QueenTargets(int s, Set occ) { return BishopTargets(s, occ) | RookTargets(s, occ); }
 
+// Of squares c, at most one on each ray from s, the one on the first of
+// the directions lo .. hi - 1 that has one; -1 when none has.
+inline int FirstByRay(int s, int lo, int hi, Set c) {
+  for (int d = lo; d < hi; ++d)
+    if (const Set x = c & kTables.ray[s][d]) return Lowest(x);
+  return -1;
+}
+
 // Squares the pawns of a set attack: White's go toward a8.
 inline Set PawnTargets(Set pawns, int white) {
   const Set notA = 0xFEFEFEFEFEFEFEFEULL, notH = 0x7F7F7F7F7F7F7F7FULL;

@@ -30,14 +30,14 @@ struct CaptureList {
     for (int d = 0; d < 8; ++d)
       if (b[sq + incs[d]] & opp) Add(sq, sq + incs[d], F_CAPTURE);
   }
-  // A slider on sq along the directions lo .. hi - 1: the first piece on
-  // each ray, when it is the enemy's.
-  void Slide(int sq, int lo, int hi, bb::Set occ, bb::Set enemy) {
+  // A slider on sq whose targets are the set reach: the enemy piece each
+  // of the directions lo .. hi - 1 ends on, in their order.
+  void Slide(int sq, int lo, int hi, bb::Set reach, bb::Set enemy) {
+    const bb::Set hits = reach & enemy;
+    if (!hits) return;
     const int s = bb::Sq64(sq);
-    for (int d = lo; d < hi; ++d) {
-      const int first = bb::FirstOn(s, d, occ);
-      if (first >= 0 && bb::Has(enemy, first)) Add(sq, bb::Sq88(first), F_CAPTURE);
-    }
+    for (int d = lo; d < hi; ++d)
+      if (const bb::Set x = hits & bb::kTables.ray[s][d]) Add(sq, bb::Sq88(bb::Lowest(x)), F_CAPTURE);
   }
 };
 
@@ -81,9 +81,18 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
     const int sq = pieceList[2 + o][i];
     c.Leap(b, sq, kKnight, opp, bb::kTables.knight[bb::Sq64(sq)], enemy);
   }
-  for (int i = 0; i < pieceCnt[3 + o]; ++i) c.Slide(pieceList[3 + o][i], 4, 8, occ, enemy);
-  for (int i = 0; i < pieceCnt[4 + o]; ++i) c.Slide(pieceList[4 + o][i], 0, 4, occ, enemy);
-  for (int i = 0; i < pieceCnt[5 + o]; ++i) c.Slide(pieceList[5 + o][i], 0, 8, occ, enemy);
+  for (int i = 0; i < pieceCnt[3 + o]; ++i) {
+    const int sq = pieceList[3 + o][i];
+    c.Slide(sq, 4, 8, bb::BishopTargets(bb::Sq64(sq), occ), enemy);
+  }
+  for (int i = 0; i < pieceCnt[4 + o]; ++i) {
+    const int sq = pieceList[4 + o][i];
+    c.Slide(sq, 0, 4, bb::RookTargets(bb::Sq64(sq), occ), enemy);
+  }
+  for (int i = 0; i < pieceCnt[5 + o]; ++i) {
+    const int sq = pieceList[5 + o][i];
+    c.Slide(sq, 0, 8, bb::QueenTargets(bb::Sq64(sq), occ), enemy);
+  }
   if (pieceCnt[6 + o] > 0) {
     const int sq = pieceList[6 + o][0];
     c.Leap(b, sq, kDirs, opp, bb::kTables.king[bb::Sq64(sq)], enemy);

@@ -42,26 +42,18 @@ int LeastAttacker(const Orvane& o, int sq, int s, int white, bb::Set occ, int* f
   if (!(((bb::kTables.diag[s] & (bishops | queens)) | (bb::kTables.ortho[s] & (rooks | queens)) |
          (bb::kTables.king[s] & king)) & occ))
     return 0;
-  // First piece on each ray, bishop rays first; the cheapest fitting slider
-  // wins, the first of them in ray order, the king only next to sq and
-  // when nothing else does.
-  int best = 0, bestSq = 0;
-  for (int d = 4; d < 12; ++d) {
-    const int dir = d & 7;
-    const int f = bb::FirstOn(s, dir, occ);
-    if (f < 0) continue;
-    const bb::Set bit = bb::Bit(f);
-    int kind = 0;
-    if (bit & (dir < 4 ? rooks : bishops)) kind = dir < 4 ? ROOK : BISHOP;
-    else if (bit & queens) kind = QUEEN;
-    else if ((bit & king) && (bb::kTables.king[s] & bit)) kind = KING;
-    if (kind && (best == 0 || kValue[kind] < kValue[best])) {
-      best = kind;
-      bestSq = f;
-    }
-  }
-  if (best) *from = bb::Sq88(bestSq);
-  return best;
+  // The first pieces on the rays: the cheapest fitting slider wins, the
+  // first of its kind in ray order (bishop rays first), the king only next
+  // to sq and when nothing else does.
+  const bb::Set diag = bb::BishopTargets(s, occ) & occ, ortho = bb::RookTargets(s, occ) & occ;
+  int f = -1, kind = 0;
+  if (diag & bishops) f = bb::FirstByRay(s, 4, 8, diag & bishops), kind = BISHOP;
+  else if (ortho & rooks) f = bb::FirstByRay(s, 0, 4, ortho & rooks), kind = ROOK;
+  else if (diag & queens) f = bb::FirstByRay(s, 4, 8, diag & queens), kind = QUEEN;
+  else if (ortho & queens) f = bb::FirstByRay(s, 0, 4, ortho & queens), kind = QUEEN;
+  else if ((diag | ortho) & king & bb::kTables.king[s]) f = bb::Lowest(king), kind = KING;
+  if (kind) *from = bb::Sq88(f);
+  return kind;
 }
 
 }  // namespace
