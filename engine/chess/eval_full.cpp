@@ -161,26 +161,23 @@ class Evaluator {
   }
 
   // The pieces' weights and squares; the pawns' are the pawn cache's.
-  // Notes where the pieces stand for the later terms.
   template <class T>
   void Placement(T& t) {
     const PlacementTable* table = T::kTraced ? nullptr : &Placements();
     int mg = 0, eg = 0;
     for (int side = 1; side >= 0; --side) {
-      bb::Set at = 0;
       for (int type = KNIGHT; type <= KING; ++type) {
         const int pt = PieceType(type, side);
-        if (T::kTraced) PlaceKind(t, type, side);
+        if (T::kTraced) {
+          PlaceKind(t, type, side);
+          continue;
+        }
         for (int i = 0; i < o_.pieceCnt[pt]; ++i) {
           const int sq = o_.pieceList[pt][i];
-          at |= bb::Bit88(sq);
-          if (!T::kTraced) {
-            mg += table->mg[pt][sq];
-            eg += table->eg[pt][sq];
-          }
+          mg += table->mg[pt][sq];
+          eg += table->eg[pt][sq];
         }
       }
-      occ_[side] = at;
     }
     t.mg += mg;
     t.eg += eg;
@@ -229,7 +226,7 @@ class Evaluator {
   // king (scored for the attacker once two pieces take part).
   template <class T>
   void Pieces(T& t) {
-    const bb::Set occ[2] = {occ_[0] | pf_->pawns[0], occ_[1] | pf_->pawns[1]};
+    const bb::Set* occ = o_.sideSet;
     const bb::Set all = occ[0] | occ[1];
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
@@ -318,10 +315,9 @@ class Evaluator {
   void PawnThreats(T& t, int side) const {
     const int sign = side ? 1 : -1;
     for (int k = KNIGHT; k <= QUEEN; ++k) {
-      const int pt = PieceType(k, 1 - side);
-      for (int i = 0; i < o_.pieceCnt[pt]; ++i)
-        if (PawnGuards(o_.pieceList[pt][i], side))
-          t.Add(sign, &P.threatPawnMg[k - KNIGHT], &P.threatPawnEg[k - KNIGHT]);
+      const bb::Set hit = o_.typeSet[PieceType(k, 1 - side)] & pf_->pawnAtt[side];
+      if (hit)
+        t.Add(sign * bb::Count(hit), &P.threatPawnMg[k - KNIGHT], &P.threatPawnEg[k - KNIGHT]);
     }
   }
 
@@ -345,7 +341,7 @@ class Evaluator {
   // guards and no enemy pawn can ever drive away.
   bool Outpost(int sq, int side) const {
     const int rr = RelRank(sq, side);
-    if (rr < 3 || rr > 5 || !PawnGuards(sq, side)) return false;
+    if (rr < 3 || rr > 5 || !bb::Has(pf_->pawnAtt[side], bb::Sq64(sq))) return false;
     const int f = File(sq), r = Row(sq);
     for (int g = f - 1; g <= f + 1; g += 2) {
       if (g < 0 || g > 7) continue;
@@ -511,7 +507,6 @@ class Evaluator {
   int king_[2];
   const PawnFiles* pf_ = nullptr;
   const TermsOn on_;
-  bb::Set occ_[2] = {0, 0};  // the pieces but the pawns, by side
 };
 
 // Non-pawn material of one side in the units of mat[].
