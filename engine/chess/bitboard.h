@@ -61,12 +61,37 @@ inline Set Bit88(int sq) { return kSquareBits.v[sq]; }
 
 inline int Lowest(Set s) { return __builtin_ctzll(s); }
 inline int Highest(Set s) { return 63 - __builtin_clzll(s); }
-// Inline: without a popcount instruction the builtin is a library call.
-inline int Count(Set s) {
+// Squares in s without a popcount instruction.
+inline int CountSoft(Set s) {
   s -= (s >> 1) & 0x5555555555555555ULL;
   s = (s & 0x3333333333333333ULL) + ((s >> 2) & 0x3333333333333333ULL);
   s = (s + (s >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((s * 0x0101010101010101ULL) >> 56);
+}
+
+// The build assumes no popcount instruction (the builtin would be a
+// library call), so the processor is asked once whether it has one, and
+// the instruction is spelt out where it does.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
+inline const bool kHasPopcnt = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+inline int Count(Set s) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(s);
+#else
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasPopcnt) {
+    Set n;
+    __asm__("popcntq %1, %0" : "=r"(n) : "rm"(s) : "cc");
+    return static_cast<int>(n);
+  }
+#endif
+  return CountSoft(s);
+#endif
 }
 
 // The first occupied square from s in direction d, or -1.

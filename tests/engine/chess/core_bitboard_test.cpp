@@ -61,6 +61,22 @@ TEST(CoreBitboard, TargetsAndPawnAttacksMatchTheBoard) {
   }
 }
 
+// Both ways of counting squares count alike, whichever one the processor
+// takes.
+TEST(CoreBitboard, CountsAgree) {
+  std::mt19937_64 rng(5);
+  for (int n = 0; n < 20000; ++n) {
+    bb::Set s = rng();
+    if (n % 4 == 1) s &= rng();
+    if (n % 4 == 2) s = ~(s & rng());
+    if (n % 4 == 3) s = bb::Set(1) << (n % 64);
+    ASSERT_EQ(bb::Count(s), __builtin_popcountll(s)) << s;
+    ASSERT_EQ(bb::CountSoft(s), __builtin_popcountll(s)) << s;
+  }
+  EXPECT_EQ(bb::Count(0), 0);
+  EXPECT_EQ(bb::Count(~bb::Set(0)), 64);
+}
+
 // The whole-line lookups give what the rays give, for every square under
 // random occupancies of every density.
 TEST(CoreBitboard, LineLookupsMatchTheRays) {
