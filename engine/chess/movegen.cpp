@@ -43,26 +43,31 @@ struct Sink {
 
 inline int Opponent(char color) { return color ? M_BLACK : M_WHITE; }
 
+// The piece generators know whether tactical moves are wanted at all
+// (kTactical); without, they look at empty targets only.
+template <bool kTactical = true>
 inline void Slide(const int16_t* b, int sq, const int* incs, int nInc, int opp, Sink& s) {
   for (int d = 0; d < nInc; ++d) {
     int inc = incs[d];
     int t = sq + inc;
     for (; b[t] == 0; t += inc) s.Quiet(sq, t, 0);
-    if (b[t] & opp) s.Tactical(sq, t, F_CAPTURE);
+    if (kTactical && (b[t] & opp)) s.Tactical(sq, t, F_CAPTURE);
   }
 }
 
+template <bool kTactical = true>
 inline void Leap(const int16_t* b, int sq, const int* incs, int opp, Sink& s) {
   for (int d = 0; d < 8; ++d) {
     int t = sq + incs[d];
     int16_t v = b[t];
     if (v == 0)
       s.Quiet(sq, t, 0);
-    else if (v & opp)
+    else if (kTactical && (v & opp))
       s.Tactical(sq, t, F_CAPTURE);
   }
 }
 
+template <bool kTactical = true>
 inline void Pawn(const int16_t* b, int epFile, int sq, char color, Sink& s) {
   const int fwd = color ? -16 : 16;
   const int lastRow = color ? 0 : 7, startRow = color ? 6 : 1;
@@ -77,6 +82,7 @@ inline void Pawn(const int16_t* b, int epFile, int sq, char color, Sink& s) {
       if ((sq >> 4) == startRow && b[t + fwd] == 0) s.Quiet(sq, t + fwd, F_PAWN);
     }
   }
+  if (!kTactical) return;
   const int caps[2] = {color ? -15 : 15, color ? -17 : 17};
   for (int k = 0; k < 2; ++k) {
     int c = sq + caps[k];
@@ -97,37 +103,47 @@ inline void Pawn(const int16_t* b, int epFile, int sq, char color, Sink& s) {
 
 inline void Castling(Orvane& o, int sq, char color, Sink& s) {
   const int16_t* b = o.board;
+  // Whether the king stands in check, asked once for both sides.
+  int checked = -1;
+  auto inCheck = [&] {
+    if (checked < 0) checked = o.FieldIsAttacked((unsigned char)sq, color) ? 1 : 0;
+    return checked == 1;
+  };
   if (o.castling & (color ? 1 : 4)) {
-    if (b[sq + 1] == 0 && b[sq + 2] == 0 && !o.FieldIsAttacked((unsigned char)sq, color) &&
+    if (b[sq + 1] == 0 && b[sq + 2] == 0 && !inCheck() &&
         !o.FieldIsAttacked((unsigned char)(sq + 1), color) &&
         !o.FieldIsAttacked((unsigned char)(sq + 2), color))
       s.Tactical(sq, sq + 2, F_CASTLE);
   }
   if (o.castling & (color ? 2 : 8)) {
-    if (b[sq - 1] == 0 && b[sq - 2] == 0 && b[sq - 3] == 0 &&
-        !o.FieldIsAttacked((unsigned char)sq, color) &&
+    if (b[sq - 1] == 0 && b[sq - 2] == 0 && b[sq - 3] == 0 && !inCheck() &&
         !o.FieldIsAttacked((unsigned char)(sq - 1), color) &&
         !o.FieldIsAttacked((unsigned char)(sq - 2), color))
       s.Tactical(sq, sq - 2, F_CASTLE);
   }
 }
 
+template <bool kTactical = true>
 inline void King(Orvane& o, int sq, char color, Sink& s) {
-  Leap(o.board, sq, kKingInc, Opponent(color), s);
-  if (s.l2) Castling(o, sq, color, s);
+  Leap<kTactical>(o.board, sq, kKingInc, Opponent(color), s);
+  if (kTactical && s.l2) Castling(o, sq, color, s);
 }
 
-// Every piece of color, taken from the piece lists given (rows by type).
+// Every piece of color, taken from the piece lists given (rows by type);
+// without kTactical only the quiet moves, and s.l2 is not used.
+template <bool kTactical>
 void AllPieces(Orvane& o, const unsigned char (*rows)[12], char color, Sink& s) {
   const int t = color ? 0 : 6;
   const int16_t* b = o.board;
   const int opp = Opponent(color);
-  for (int i = 0; i < o.pieceCnt[1 + t]; ++i) Pawn(b, o.epFile, rows[1 + t][i], color, s);
-  for (int i = 0; i < o.pieceCnt[2 + t]; ++i) Leap(b, rows[2 + t][i], kKnightInc, opp, s);
-  for (int i = 0; i < o.pieceCnt[3 + t]; ++i) Slide(b, rows[3 + t][i], kBishopInc, 4, opp, s);
-  for (int i = 0; i < o.pieceCnt[4 + t]; ++i) Slide(b, rows[4 + t][i], kRookInc, 4, opp, s);
-  for (int i = 0; i < o.pieceCnt[5 + t]; ++i) Slide(b, rows[5 + t][i], kKingInc, 8, opp, s);
-  if (o.pieceCnt[6 + t] > 0) King(o, rows[6 + t][0], color, s);
+  for (int i = 0; i < o.pieceCnt[1 + t]; ++i)
+    Pawn<kTactical>(b, o.epFile, rows[1 + t][i], color, s);
+  for (int i = 0; i < o.pieceCnt[2 + t]; ++i) Leap<kTactical>(b, rows[2 + t][i], kKnightInc, opp, s);
+  for (int i = 0; i < o.pieceCnt[3 + t]; ++i)
+    Slide<kTactical>(b, rows[3 + t][i], kBishopInc, 4, opp, s);
+  for (int i = 0; i < o.pieceCnt[4 + t]; ++i) Slide<kTactical>(b, rows[4 + t][i], kRookInc, 4, opp, s);
+  for (int i = 0; i < o.pieceCnt[5 + t]; ++i) Slide<kTactical>(b, rows[5 + t][i], kKingInc, 8, opp, s);
+  if (o.pieceCnt[6 + t] > 0) King<kTactical>(o, rows[6 + t][0], color, s);
 }
 
 // A few bubble passes put the most valuable victims first.
@@ -176,7 +192,7 @@ void Orvane::KingMoves(Move_t* l1, Move_t* l2, unsigned char sq, char color, int
 void Orvane::GenerateMoves(Move_t* l1, Move_t* l2, char color, int* c1, int* c2) {
   ++no_pawn_move;  // counted only: pawn moves are made on every call
   Sink s{l1, l2, 0, 0};
-  AllPieces(*this, pieceList, color, s);
+  AllPieces<true>(*this, pieceList, color, s);
   OrderVictims(board, l2, s.n2);
   *c1 = s.n1;
   *c2 = s.n2;
@@ -184,7 +200,7 @@ void Orvane::GenerateMoves(Move_t* l1, Move_t* l2, char color, int* c1, int* c2)
 
 void Orvane::GenerateQuiet(Move_t* list, char color, int* count, const unsigned char rows[13][12]) {
   Sink s{list, nullptr, 0, 0};
-  AllPieces(*this, rows, color, s);
+  AllPieces<false>(*this, rows, color, s);
   *count = s.n1;
 }
 
