@@ -26,9 +26,25 @@ struct CaptureList {
   // A leaper on sq whose targets are the set reach: the steps in table
   // order, when any enemy stands among them at all (mostly none does).
   void Leap(const int16_t* b, int sq, const int* incs, int opp, bb::Set reach, bb::Set enemy) {
-    if (!(reach & enemy)) return;
+    const bb::Set hits = reach & enemy;
+    if (!hits) return;
+    if (!(hits & (hits - 1))) return Add(sq, bb::Sq88(bb::Lowest(hits)), F_CAPTURE);
     for (int d = 0; d < 8; ++d)
       if (b[sq + incs[d]] & opp) Add(sq, sq + incs[d], F_CAPTURE);
+  }
+  // The captures of the pawn on sq (which has one).
+  void Pawn(const int16_t* b, int sq, int capL, int capR, int opp, bool promo) {
+    for (int to : {sq + capL, sq + capR}) {
+      if (!(b[to] & opp)) continue;
+      if (promo) {
+        Add(sq, to, 0xC5);
+        Add(sq, to, 0xC2);
+        Add(sq, to, 0xC4);
+        Add(sq, to, 0xC3);
+      } else {
+        Add(sq, to, 0xC0);
+      }
+    }
   }
   // A slider on sq whose targets are the set reach: the enemy piece each
   // of the directions lo .. hi - 1 ends on, in their order.
@@ -53,30 +69,28 @@ void Orvane::GenerateCaptures(Move_t* list, char color, int* count) {
 
   const int lastRow = color ? 0 : 7;
   const int capL = color ? -15 : 15, capR = color ? -17 : 17;
-  // Most positions give the pawns nothing to take: one test for them all.
-  if (epFile || (bb::PawnTargets(typeSet[1 + o], color) & enemy))
+  // The pawns that take something: those on the squares from which a pawn
+  // of color attacks an enemy piece, mostly none and seldom two.
+  const bb::Set takers = typeSet[1 + o] & bb::PawnTargets(enemy, 1 - color);
+  const int ahead = color ? -16 : 16;
+  if (epFile) {
     for (int i = 0; i < pieceCnt[1 + o]; ++i) {
       const int sq = pieceList[1 + o][i];
-      if ((b[sq + capL] | b[sq + capR]) & opp) {
-        const bool promo = ((sq + (color ? -16 : 16)) >> 4) == lastRow;
-        for (int to : {sq + capL, sq + capR}) {
-          if (!(b[to] & opp)) continue;
-          if (promo) {
-            c.Add(sq, to, 0xC5);
-            c.Add(sq, to, 0xC2);
-            c.Add(sq, to, 0xC4);
-            c.Add(sq, to, 0xC3);
-          } else {
-            c.Add(sq, to, 0xC0);
-          }
-        }
-      }
-      if (epFile) {
-        const int ep = epFile;
-        if (color ? (ep == sq + 48 || ep == sq + 50) : (ep == sq + 32 || ep == sq + 34))
-          c.Add(sq, color ? ep - 65 : ep - 17, 0xC8);
-      }
+      if ((b[sq + capL] | b[sq + capR]) & opp)
+        c.Pawn(b, sq, capL, capR, opp, ((sq + ahead) >> 4) == lastRow);
+      const int ep = epFile;
+      if (color ? (ep == sq + 48 || ep == sq + 50) : (ep == sq + 32 || ep == sq + 34))
+        c.Add(sq, color ? ep - 65 : ep - 17, 0xC8);
     }
+  } else if (takers && !(takers & (takers - 1))) {
+    const int sq = bb::Sq88(bb::Lowest(takers));
+    c.Pawn(b, sq, capL, capR, opp, ((sq + ahead) >> 4) == lastRow);
+  } else if (takers) {
+    for (int i = 0; i < pieceCnt[1 + o]; ++i) {
+      const int sq = pieceList[1 + o][i];
+      if (takers & bb::Bit88(sq)) c.Pawn(b, sq, capL, capR, opp, ((sq + ahead) >> 4) == lastRow);
+    }
+  }
   for (int i = 0; i < pieceCnt[2 + o]; ++i) {
     const int sq = pieceList[2 + o][i];
     c.Leap(b, sq, kKnight, opp, bb::kTables.knight[bb::Sq64(sq)], enemy);
