@@ -29,7 +29,11 @@
 //   simulated hosts (scripts/mpi-hosts.sh prints them); "+unshipped" after
 //   a policy: packages and results carry no table entries to another
 //   machine; "+polleach": across machines too, the message layer is asked
-//   for arrivals at every step, not at most every 50 us.
+//   for arrivals at every step, not at most every 50 us ("+pollN": at most
+//   every N us, on one machine too); "+help": a master
+//   whose frame waits for moves held elsewhere helps their holders ("+nohelp"
+//   not);
+//   "+norelay": no deep entries batched to the other machines.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,7 +176,18 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+unshipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=0");
     if (suffix("+shipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=1");
     if (suffix("+polleach")) more = true, env->push_back("ORVANE_POLL_US=0");
+    // "+pollN": the message layer asked at most every N microseconds.
+    const size_t plus = name.rfind("+poll");
+    if (!more && plus != std::string::npos && plus + 5 < name.size() &&
+        name.find_first_not_of("0123456789", plus + 5) == std::string::npos) {
+      env->push_back("ORVANE_POLL_US=" + name.substr(plus + 5));
+      name.resize(plus);
+      more = true;
+    }
     if (suffix("+nokillers")) more = true, env->push_back("ORVANE_SHIP_KILLERS=0");
+    if (suffix("+nohelp")) more = true, env->push_back("ORVANE_MASTER_HELPS=0");
+    if (suffix("+help")) more = true, env->push_back("ORVANE_MASTER_HELPS=1");
+    if (suffix("+norelay")) more = true, env->push_back("ORVANE_RELAY=0");
   }
   if (name == "default") return true;
   if (name == "rule") {
@@ -194,9 +209,13 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
 // What a run's participants wrote about their waiting when they ended.
 struct Waits {
   double wait = 0, held = 0, refused = 0, longest = 0, flight = 0, master = 0, holders = 0;
+  // Share of the master's search spent on packages of the holders it waited for.
+  double helped = 0;
   long long bytes = 0, hits = 0, foreign = 0;
   // Table entries sent with results, and stored where they arrived.
   long long shipped = 0, stored = 0;
+  // Deep entries batched to the other machines, and stored where they arrived.
+  long long relayed = 0, relayStored = 0;
   // Microseconds from a root position going out to every worker's answer
   // (the master's mean), and from a worker's root to its first package
   // (the workers' mean).
@@ -232,6 +251,11 @@ Waits ReadWaits(const TempDir& dir, int n) {
       r.shipped += NumberAfter(e.substr(at), "Entries: sent ");
       r.stored += NumberAfter(e.substr(at), "stored ");
     }
+    at = e.rfind("Relay: sent ");
+    if (at != std::string::npos) {
+      r.relayed += NumberAfter(e.substr(at), "Relay: sent ");
+      r.relayStored += std::max(0LL, NumberAfter(e.substr(at), "stored "));
+    }
     at = e.rfind("Table: ");
     if (at != std::string::npos) {
       r.hits += NumberAfter(e.substr(at), "Table: ");
@@ -249,6 +273,8 @@ Waits ReadWaits(const TempDir& dir, int n) {
   long long sm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "searched ");
   long long wm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "elsewhere ");
   r.master = sm > 0 ? 100.0 * double(wm) / double(sm) : 0;
+  const long long hm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "helped holders ");
+  r.helped = sm > 0 && hm > 0 ? 100.0 * double(hm) / double(sm) : 0;
   r.rootUs = at == std::string::npos ? 0 : double(std::max(0LL, NumberAfter(e.substr(at), "the root ")));
   r.firstUs = firstCount ? double(firstSum) / double(firstCount) : 0;
   return r;
@@ -552,17 +578,19 @@ int main(int argc, char** argv) {
                   "(%.0f%% of their requests refused, %.0f%% sent after the longest pause,\n"
                   "  %.0f%% to holders of moves they waited for; "
                   "a request was on its way for %.0f%% of the wait for work);\n"
-                  "  the master waited for moves held elsewhere %.0f%% of its search;\n"
+                  "  the master waited for moves held elsewhere %.0f%% of its search "
+                  "and searched packages of their holders %.0f%%;\n"
                   "  every worker held the root %.0f us after it went out, and its first "
                   "package %.0f us after that (means)\n",
                   counts[k], 100 * perProc, 100 * (nodes / nodes1 - 1), w.wait, w.held, w.refused,
-                  w.longest, w.holders, w.flight, w.master, w.rootUs, w.firstUs);
+                  w.longest, w.holders, w.flight, w.master, w.helped, w.rootUs, w.firstUs);
       std::printf("  sent %.0f kB/s in all; table hits %lld, %.0f%% of them stored by another "
                   "participant;\n  table entries sent with results %lld, stored where they "
-                  "arrived %lld\n",
+                  "arrived %lld;\n  deep entries relayed to other machines %lld, stored there "
+                  "%lld\n",
                   ms > 0 ? double(w.bytes) / ms : 0, w.hits,
                   w.hits > 0 ? 100.0 * double(w.foreign) / double(w.hits) : 0, w.shipped,
-                  w.stored);
+                  w.stored, w.relayed, w.relayStored);
     }
   }
   mkdir(outDir.c_str(), 0755);

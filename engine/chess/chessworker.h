@@ -25,7 +25,6 @@ class ChessWorker : public Worker, public SearchControl {
  private:
   void TakeRoot(Communicator* comm, Communicator::Message* m);
   void TakeWork(Communicator* comm, Communicator::Message* m);
-  void Report(Communicator* comm, ChessJob* job);
   void Idle(Communicator* comm);
 };
 
@@ -55,7 +54,3 @@ const int kRestUs = 2000;
 const int kShortRestUs = 1000000;
 const int kLongRestUs = 12000;
 }  // namespace ChessWorkerState
-
-// Root frame of a job made from a package, searching the given move in the
-// window (alpha, beta) of the job's side to move.
-void PushWorkRoot(ChessJob* job, short alpha, short beta);

@@ -57,6 +57,8 @@ HitReport hitReport;
 
 long long Hashtable::sharedHits = 0;
 long long Hashtable::foreignHits = 0;
+Hashtable::DeepStore Hashtable::deepStore = nullptr;
+short Hashtable::deepDepth = 127;
 
 Hashtable* Hashtable::Make(Communicator* c, unsigned int n) {
   // A table is written all over at once: more than the memory there is
@@ -260,6 +262,7 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
     __atomic_store_n(&cand->key, k ^ w, __ATOMIC_RELAXED);
     cand->age = age;
     cand->extFlags = writer;
+    if (depth >= deepDepth && deepStore) deepStore(k, *move, kind, value, depth);
     return;
   }
   cand->key = k;
@@ -268,6 +271,7 @@ void Hashtable::Store(uint64_t k, unsigned int i, Move_t* move, char kind, short
   cand->flags = static_cast<unsigned char>(kind);
   cand->age = age;
   cand->move = *move;
+  if (depth >= deepDepth && deepStore) deepStore(k, *move, kind, value, depth);
 }
 
 void Hashtable::PushExt(short, int, long long, char, char, char, Move_t*, char) {}

@@ -52,6 +52,12 @@ class Hashtable {
   // Probes of shared tables that found their position, and of those the
   // ones another participant had stored (for the speed-up benchmark).
   static long long sharedHits, foreignHits;
+  // Called after every store of deepDepth or more that reached the table
+  // (the relay of deep entries to the other machines); null: none.
+  typedef void (*DeepStore)(uint64_t mixed, const Move_t& move, char kind, short value,
+                            short depth);
+  static DeepStore deepStore;
+  static short deepDepth;
 
   Hashtable(Communicator* comm, unsigned int count);
   ~Hashtable();

@@ -105,7 +105,9 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
   const int id = NextWorkId();
   FillPackage(c, templ, id, &w);
   CollectPackageEntries(c, templ, requester, &w);
-  if (logPath)
+  // A package's job (a master that helps) has a path of its own: not logged,
+  // as one file write per move would cost more than the giving.
+  if (logPath && c.job->workId == 0)
     for (int i = 0; i < c.job->searchHistCnt; ++i)
       CommPrint::mefprint(comm->GetID(), "%s ", Orvane::Move2Str(&c.job->searchHist[i].move));
   c.frame->remoteId[c.index] = id;

@@ -171,8 +171,11 @@ void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receive
   TakeBackPath(&at);
 }
 
-int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n) {
+int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n, bool counted) {
   if (!table) return 0;
+  // What arrives from another machine is stored here only, never sent on.
+  const Hashtable::DeepStore relay = Hashtable::deepStore;
+  Hashtable::deepStore = nullptr;
   int stored = 0;
   for (int i = 0; i < n && i < kMaxShipped; ++i) {
     ShippedEntry e = entries[i];
@@ -183,7 +186,8 @@ int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n) {
     table->Store(e.key, table->Slot(e.key), &e.move, e.kind, e.value, e.depth);
     ++stored;
   }
-  if (stored) {
+  Hashtable::deepStore = relay;
+  if (stored && counted) {
     shipReport.Seen(table);
     shipReport.stored += stored;
   }

@@ -73,7 +73,34 @@ void GetEntries(const In& in, int at, ShippedEntry* e, int n) {
   }
 }
 
+// Check word of the entries' bytes: a damaged or cut batch does not match.
+uint64_t RelayCheck(const unsigned char* p, int bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
 }  // namespace
+
+int EncodeRelay(const ShippedEntry* e, int n, char* buf) {
+  if (n < 1 || n > kRelayBatch) return 0;
+  Out o{reinterpret_cast<unsigned char*>(buf)};
+  PutEntries(o, 8, e, n);
+  o.At(0, RelayCheck(o.p + 8, kShippedBytes * n), 8);
+  return RelayLength(n);
+}
+
+int DecodeRelay(const char* buf, int length, ShippedEntry* e, int* n) {
+  if (!buf || length < RelayLength(1) || length > RelayLength(kRelayBatch) ||
+      (length - 8) % kShippedBytes != 0)
+    return 0;
+  In in{reinterpret_cast<const unsigned char*>(buf)};
+  const int count = (length - 8) / kShippedBytes;
+  if (in.U(0, 8) != RelayCheck(in.p + 8, kShippedBytes * count)) return 0;
+  GetEntries(in, 8, e, count);
+  *n = count;
+  return 1;
+}
 
 int EncodeWork(const WorkPackage& w, char* buf) {
   if (w.pathLenMinus1 < 0 || w.pathLenMinus1 >= kMaxPath || w.nEntries < 0 ||

@@ -8,6 +8,9 @@
 #include "orvane.h"
 
 enum {
+  // Deep table entries for the table of the receiver's machine, batched:
+  // info1 is the number of entries.
+  RELAY_MESSAGE = 0x4000,
   NEW_JOB_MESSAGE = 0x5000,
   // The table the participants of a machine share is made anew with info1
   // megabytes ("setoption name Hash"); every participant of the machine
@@ -143,6 +146,12 @@ int DecodeWork(const char* buf, int length, WorkPackage* w);
 int EncodeResult(const ResultPackage& r, char* buf);
 int DecodeResult(const char* buf, int length, ResultPackage* r);
 int EncodeRoot(const RootPosition& p, char* buf);
+// A batch of relayed entries: a check word over them, then the entries.
+// The decoder takes only a whole batch whose check matches.
+const int kRelayBatch = 16;
+constexpr int RelayLength(int n) { return 8 + kShippedBytes * n; }
+int EncodeRelay(const ShippedEntry* e, int n, char* buf);
+int DecodeRelay(const char* buf, int length, ShippedEntry* e, int* n);
 int DecodeRoot(const char* buf, int length, RootPosition* p);
 
 // A position's fields as the root position carries them, and back. The

@@ -11,6 +11,7 @@
 #include "hash.h"
 #include "job.h"
 #include "parmessages.h"
+#include "searchcontrol.h"
 
 // The frame and move a work request gets: job, frame, the frame's place on
 // the job's stack (0 = root) and the move's index.
@@ -121,8 +122,44 @@ void CollectPackageEntries(const WorkChoice& c, const Orvane& templ, int receive
 // The package's killers become this participant's for their plies.
 void TakeKillers(const WorkPackage& w);
 // Stores n entries in table (those no search would have written are
-// passed over); how many were stored.
-int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n);
+// passed over); how many were stored. counted: they count as entries that
+// came with packages and results.
+int StoreEntries(Hashtable* table, const ShippedEntry* entries, int n, bool counted = true);
+
+// Searching another participant's package (workers, and a master that
+// helps). The job is set up from root (the search's root position) with
+// the package's path played, searched under control, and put first in jobs
+// (last with atBack); 0 when the path does not play: the job is then gone
+// and the package refused.
+int SetupPackageJob(Communicator* comm, SearchControl* control, Job_Container* jobs,
+                    ChessJob* job, ChessJob& root, Hashtable* table, int giver, WorkPackage& w,
+                    bool atBack = false);
+// One pass over such a job: steps it until a frame yields, it unwinds or a
+// message waits; once its search ends, searches it again as the giver's
+// loop would have, or sends its result and destroys it (0, else 1).
+int AdvancePackageJob(Communicator* comm, Job_Container* jobs, ChessJob* job, Hashtable* table);
+// Decodes an arrived package into w; 0 (and a note in the error file) when
+// it is malformed.
+int ReadPackage(Communicator* comm, const Communicator::Message* m, WorkPackage* w);
+// Sends back a package that cannot be searched here: its giver searches
+// the move itself (or gives it again).
+void RefusePackage(Communicator* comm, int giver, const WorkPackage& w);
+// Root frame of a package's job, searching the given move in the window
+// (alpha, beta) of the job's side to move.
+void PushWorkRoot(ChessJob* job, short alpha, short beta);
+// Asks one holder of a move the top frame of job waits for for work
+// (holders in turn); the holder asked, or -1 when none is elsewhere.
+int AskHolder(Communicator* comm, const ChessJob* job);
+
+// Deep entries between machines (a run across machines, Style Full):
+// StartRelay before each search sets up the batching of this
+// participant's stores of depth RelayDepth() or more (6, or
+// ORVANE_RELAY_DEPTH; ORVANE_RELAY=0 sends none); TakeRelayed stores an
+// arrived batch in table, or drops it (0) when it is damaged or comes from
+// this machine.
+int RelayDepth();
+void StartRelay(Communicator* comm, int style);
+int TakeRelayed(Communicator* comm, Hashtable* table, const Communicator::Message* m);
 
 // Called when a merged result raises the best value of a root frame.
 typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);

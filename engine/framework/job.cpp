@@ -47,6 +47,17 @@ void Job_Container::Insert_Job(Job* job) {
   first = job;
 }
 
+void Job_Container::Append_Job(Job* job) {
+  if (!job) return;
+  job->next = nullptr;
+  job->previous = last;
+  if (last)
+    last->next = job;
+  else
+    first = job;
+  last = job;
+}
+
 void Job_Container::Release_Job(Job* job) {
   if (!job || !first) return;
   if (job == last) last = job->previous;

@@ -35,6 +35,7 @@ class Job_Container {
   Job* last = nullptr;   // oldest
 
   void Insert_Job(Job* job);   // at the front
+  void Append_Job(Job* job);   // at the back
   void Release_Job(Job* job);  // unlinks; does not destroy
   Job* SelectJob();            // first job, left in place
   Job* GetLIFO_Job();          // unlinks the newest

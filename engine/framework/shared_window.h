@@ -36,3 +36,6 @@ int RunSpansMachines();
 // 1 when participant rank shares this participant's block (the same
 // machine's table): what one of them stores the other finds by itself.
 int SharedWindowWith(int rank);
+// The lowest-numbered participant on participant rank's machine (-1 for a
+// number outside the run): one address per machine.
+int MachineLeader(int rank);

@@ -24,6 +24,8 @@ int nodeSize = 1, nodeRank = 0;
 int spans = 0;  // some participant is on another machine
 // By world rank: 1 for the participants of this machine's block.
 std::vector<char> sharing;
+// By world rank: the lowest world rank on that participant's machine.
+std::vector<int> leaders;
 
 void NoteSharing() {
   int world = 0;
@@ -93,6 +95,10 @@ void SharedWindowOpen() {
   int world = 1;
   MPI_Comm_size(MPI_COMM_WORLD, &world);
   spans = nodeSize < world;
+  int lead = rank;
+  MPI_Bcast(&lead, 1, MPI_INT, 0, node);
+  leaders.assign(static_cast<std::size_t>(world), -1);
+  MPI_Allgather(&lead, 1, MPI_INT, leaders.data(), 1, MPI_INT, MPI_COMM_WORLD);
   if (mb == 0) return;
   if (mb < 0) {
     // Many participants on a small machine: no more than half of the
@@ -132,4 +138,10 @@ int RunSpansMachines() { return spans; }
 int SharedWindowWith(int rank) {
   return block && rank >= 0 && static_cast<std::size_t>(rank) < sharing.size() &&
          sharing[static_cast<std::size_t>(rank)];
+}
+
+int MachineLeader(int rank) {
+  return rank >= 0 && static_cast<std::size_t>(rank) < leaders.size()
+             ? leaders[static_cast<std::size_t>(rank)]
+             : -1;
 }

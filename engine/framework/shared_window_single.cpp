@@ -18,3 +18,5 @@ void* SharedWindow(std::size_t* bytes, int* leader) {
 int SharedWindowWith(int) { return 0; }
 
 int RunSpansMachines() { return 0; }
+
+int MachineLeader(int rank) { return rank == 0 ? 0 : -1; }

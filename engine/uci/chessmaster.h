@@ -157,6 +157,18 @@ void OracleAnswer(int searchId);
 // Every worker's answers to the root positions: time summed from the root
 // going out to the last answer, and the rounds counted.
 extern long long rootAnsweredUs, rootRounds;
+// The master that helps the holders of the moves its waiting frame needs
+// (workers.cpp). HelpHolders, before the root job steps: 1 when a package's
+// job was stepped instead; else a holder may have been asked. MasterWaits:
+// 1 when the job the master would step waits for moves held elsewhere.
+int HelpHolders(Communicator* comm, ChessJob* root);
+int MasterWaits(const ChessJob* root);
+void HelpRefused();
+void TakeHelp(Communicator* comm, SearchControl* control, Communicator::Message* m);
+// The search has ended: every package is dropped unanswered (its giver is
+// being stopped).
+void DropHelp(Communicator* comm);
+void HelpFigures(long long* helpedMs, long long* packages, long long* requests);
 // After "bestmove": the workers rest until the next root position.
 void TellSearchOver(Communicator* comm, int searchId);
 

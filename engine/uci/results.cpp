@@ -23,10 +23,10 @@ void AnnounceRoot(ChessJob* job, LocalVariables* root) {
 void ChessMaster::UserMessage(Communicator* comm, Communicator::Message* m) {
   switch (m->code) {
     case WORK_MESSAGE:
-      mefprint(comm->GetID(), "Error: Got Work\n");
+      TakeHelp(comm, this, m);
       break;
     case NO_WORK_MESSAGE:
-      mefprint(comm->GetID(), "Error: Got NO_WORK_MESSAGE\n");
+      HelpRefused();
       break;
     case WORK_REQUEST_MESSAGE:
       GiveWork(comm, &jobs, hyd, m->sender, 1);
@@ -46,6 +46,9 @@ void ChessMaster::UserMessage(Communicator* comm, Communicator::Message* m) {
                  m->sender);
       break;
     }
+    case RELAY_MESSAGE:
+      TakeRelayed(comm, H, m);
+      break;
     case STOP_MESSAGE:
       StopWork(comm, &jobs, m->sender, m->info1, m->info2, 1);
       break;

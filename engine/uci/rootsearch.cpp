@@ -35,8 +35,7 @@ void CountWaiting(Communicator* comm, ChessJob* job) {
   const long long now = NowUs();
   if (lastStepUs >= 0) {
     searchUs += now - lastStepUs;
-    if (!job->frames.Empty() && job->frames.GetLstStEl()->state == ST_WAIT)
-      waitUs += now - lastStepUs;
+    if (MasterWaits(job)) waitUs += now - lastStepUs;
   }
   lastStepUs = now;
 }
@@ -71,12 +70,15 @@ int ChessMaster::Busy() {
 }
 
 ChessMaster::~ChessMaster() {
+  long long helpedMs = 0, packages = 0, requests = 0;
+  HelpFigures(&helpedMs, &packages, &requests);
   if (searchUs > 0)
     mefprint(0,
              "Master: searched %lld ms, waited for moves held elsewhere %lld ms; "
-             "every worker held the root %lld us after it went out (mean of %lld)\n",
+             "every worker held the root %lld us after it went out (mean of %lld); "
+             "helped holders %lld ms, %lld packages of %lld requests\n",
              searchUs / 1000, waitUs / 1000, rootRounds ? rootAnsweredUs / rootRounds : 0,
-             rootRounds);
+             rootRounds, helpedMs, packages, requests);
 }
 
 int ChessMaster::HoldsForStop() { return pondering || se_infinite; }
@@ -264,6 +266,7 @@ void ChessMaster::PrintBestMove(ChessJob* job) {
 
 void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
   se_stop = 0;
+  DropHelp(comm);
   // Take the board back to the root first, so the answer can be checked
   // against the root position.
   while (!job->frames.Empty()) PopFrame(comm, job, 0);
@@ -294,6 +297,7 @@ void ChessMaster::StopSearch(Communicator* comm, ChessJob* job, int quiet) {
 }
 
 void ChessMaster::FinishSearch(Communicator* comm, ChessJob* job, int withCounts) {
+  DropHelp(comm);
   PrintBestMove(job);
   TellSearchOver(comm, job->searchId);
   if (withCounts) {
@@ -333,6 +337,7 @@ void ChessMaster::DoStep(Communicator* comm) {
     return;
   }
   if (!job->frames.Empty()) {
+    if (HelpHolders(comm, job)) return;
     do {
       job->AlphabetaStep(&job->frames, H);
     } while (!job->frames.Empty() && !(job->frames.GetLstStEl()->state & ST_MASK_YIELD) &&

@@ -78,7 +78,11 @@ void SendRootPosition(Communicator* comm, int style) {
   for (int i = 1; i < comm->GetN(); ++i)
     SendData(comm, ORACLE_MESSAGE, i, payload, length, hyd.searchId);
   rootSentUs = NowUs();
+  // The packages the master takes are searched in the search's style, as
+  // its root job is.
+  hyd.style = style;
   SetGivingTable(H);
+  StartRelay(comm, style);
   startedEarly = StartEarly(style);
   if (startedEarly) se_online = 1;
   HoldGiving(startedEarly);
@@ -116,4 +120,124 @@ int ShareTable(Communicator* comm, int mb) {
   if (!H) H = new Hashtable(comm, 1);
   SetGivingTable(H);
   return 1;
+}
+
+// The master that helps: while the deepest frame of its search waits for
+// moves held elsewhere it asks their holders for work and searches what
+// they give, as a waiting worker does. Its packages' jobs stand behind the
+// root job in jobs, the newest last: they give work and take results as
+// any job does. The newest is searched first, to its end (its giver waits
+// for it, and the root job's frame for that giver; the root job going on
+// first measured far worse), one step per pass of the master's loop as its
+// own job is, so the console, the clock and the messages are seen as always.
+namespace {
+
+// The identifier of a package's job at the master (root jobs count up from 1).
+const int kHelpJob = -5;
+// Packages held at once: each one stacked waits for the one above it.
+const int kMaxHelpJobs = 16;
+int helpAsked = 0;          // a request is on its way
+int helpPause = 1;          // microseconds after a refusal, doubling to kMaxHelpPause
+long long helpAfterUs = 0;  // no request before this time
+const int kMaxHelpPause = 1000;
+long long helpSince = -1;
+long long helpedUs = 0, helpPackages = 0, helpRequests = 0;
+
+// Off unless ORVANE_MASTER_HELPS=1: at four participants on one machine the
+// master's wait fell from 17% of its search to 2-3% and the node rate rose
+// 5%, but the tree grew by 15-20% and the time to depth by 10%.
+int MasterHelps() {
+  static const int on = EnvSwitch("ORVANE_MASTER_HELPS", 0);
+  return on;
+}
+
+ChessJob* NewestHelp() {
+  ChessJob* j = static_cast<ChessJob*>(jobs.last);
+  return j && j->identifier == kHelpJob ? j : nullptr;
+}
+
+int TopWaits(const ChessJob* job) {
+  return !job->frames.Empty() && job->frames.GetLstStEl()->state == ST_WAIT;
+}
+
+// Time with a package held, for the error file.
+void NoteHelping() {
+  const int helping = NewestHelp() != nullptr;
+  if (helping && helpSince < 0) helpSince = NowUs();
+  if (!helping && helpSince >= 0) {
+    helpedUs += NowUs() - helpSince;
+    helpSince = -1;
+  }
+}
+
+void AskHolders(Communicator* comm, ChessJob* job) {
+  if (helpAsked || !MasterHelps() || comm->GetN() <= 1 || !TopWaits(job) || !GiveWide(job) ||
+      NowUs() < helpAfterUs || AskHolder(comm, job) < 0)
+    return;
+  helpAsked = 1;
+  ++helpRequests;
+}
+
+}  // namespace
+
+int HelpHolders(Communicator* comm, ChessJob* root) {
+  NoteHelping();
+  ChessJob* job = NewestHelp();
+  if (!job) {
+    AskHolders(comm, root);
+    return 0;
+  }
+  job->unwinding = 0;
+  AskHolders(comm, job);
+  AdvancePackageJob(comm, &jobs, job, H);
+  NoteHelping();
+  return 1;
+}
+
+int MasterWaits(const ChessJob* root) {
+  const ChessJob* job = NewestHelp();
+  return TopWaits(job ? job : root);
+}
+
+void HelpRefused() {
+  helpAsked = 0;
+  helpPause = 2 * helpPause >= kMaxHelpPause ? kMaxHelpPause : 2 * helpPause;
+  helpAfterUs = NowUs() + helpPause;
+}
+
+void TakeHelp(Communicator* comm, SearchControl* control, Communicator::Message* m) {
+  helpAsked = 0;
+  helpPause = 1;
+  helpAfterUs = 0;
+  static WorkPackage w;
+  if (!ReadPackage(comm, m, &w)) return;
+  if (w.searchId < hyd.searchId) return;  // an older iteration's: its giver is stopped
+  // Only a running search of the wide policy takes packages.
+  ChessJob* root = static_cast<ChessJob*>(jobs.SelectJob());
+  int held = 0;
+  for (Job* j = jobs.SelectJob(); j; j = Job::NextJob_Pointer(j)) held += j->identifier == kHelpJob;
+  if (!se_online || !root || root->identifier != RootJobID || !GiveWide(root) ||
+      held >= kMaxHelpJobs) {
+    RefusePackage(comm, m->sender, w);
+    return;
+  }
+  ChessJob* job = new ChessJob;
+  job->identifier = kHelpJob;
+  if (SetupPackageJob(comm, control, &jobs, job, hyd, H, m->sender, w, true)) ++helpPackages;
+  NoteHelping();
+}
+
+void DropHelp(Communicator* comm) {
+  while (ChessJob* job = NewestHelp()) {
+    while (!job->frames.Empty()) PopFrame(comm, job, 0);
+    TakeBackPath(job);
+    DestroyJob(&jobs, job);
+  }
+  NoteHelping();
+}
+
+void HelpFigures(long long* helpedMs, long long* packages, long long* requests) {
+  *helpedMs = helpedUs / 1000;
+  *packages = helpPackages;
+  *requests = helpRequests;
 }

@@ -5,7 +5,9 @@
 
 #include <vector>
 
+#include "hash.h"
 #include "localvariables.h"
+#include "parsearch.h"
 #include "ranks/samples.h"
 
 namespace {
@@ -158,6 +160,67 @@ TEST(Payload, WorkIdentifiersStartAtOneAndSkipZeroAndMinusOne) {
   EXPECT_EQ(NextWorkId(), -2);
   EXPECT_EQ(NextWorkId(), 1);
   message_code = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A batch of relayed entries comes out whole, and a damaged, cut or padded
+// one not at all; what arrives is stored only from another machine.
+TEST(Payload, RelayedBatchesArriveWholeOrNotAtAll) {
+  ShippedEntry e[kRelayBatch], out[kRelayBatch];
+  for (int i = 0; i < kRelayBatch; ++i)
+    e[i] = ShippedEntry{0x0123456789abcdefull * uint64_t(i + 1), Move_t{uint8_t(20 + i), 40, 0},
+                        short(17 * i - 100), static_cast<signed char>(6 + i % 5), BOUND_LOWER};
+  auto b = Buffer();
+  for (int n : {1, 5, kRelayBatch}) {
+    const int len = EncodeRelay(e, n, b.data());
+    ASSERT_EQ(len, RelayLength(n));
+    int got = 0;
+    ASSERT_TRUE(DecodeRelay(b.data(), len, out, &got));
+    ASSERT_EQ(got, n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(out[i].key, e[i].key);
+      EXPECT_EQ(out[i].move.from, e[i].move.from);
+      EXPECT_EQ(out[i].value, e[i].value);
+      EXPECT_EQ(out[i].depth, e[i].depth);
+      EXPECT_EQ(out[i].kind, e[i].kind);
+    }
+    for (int at : {0, 8, len - 1}) {
+      b[size_t(at)] ^= 0x10;
+      EXPECT_FALSE(DecodeRelay(b.data(), len, out, &got)) << n << " flipped at " << at;
+      b[size_t(at)] ^= 0x10;
+    }
+    EXPECT_FALSE(DecodeRelay(b.data(), len - 1, out, &got));
+    EXPECT_FALSE(DecodeRelay(b.data(), len - kShippedBytes, out, &got));
+  }
+  EXPECT_EQ(EncodeRelay(e, 0, b.data()), 0);
+  EXPECT_EQ(EncodeRelay(e, kRelayBatch + 1, b.data()), 0);
+  EXPECT_FALSE(DecodeRelay(b.data(), RelayLength(kRelayBatch + 1), out, nullptr));
+
+  // One process: every sender is of this machine (or none), so nothing is
+  // stored.
+  Hashtable table(nullptr, 4096);
+  const int len = EncodeRelay(e, 3, b.data());
+  Communicator::Message m = {};
+  m.code = RELAY_MESSAGE;
+  m.info1 = 3;
+  m.length = len;
+  m.data = b.data();
+  int argc = 1;
+  char name[8] = "orvane";
+  char* args[2] = {name, nullptr};
+  char** argv = args;
+  Communicator comm{&argc, &argv, 1 << 16, 108000, 108000};
+  for (int sender : {0, 1, -1}) {
+    m.sender = sender;
+    EXPECT_EQ(TakeRelayed(&comm, &table, &m), 0) << sender;
+  }
+  Move_t mv;
+  short v = 0, d = 0;
+  char k = 0;
+  EXPECT_FALSE(table.Peek(e[0].key, &mv, &v, &d, &k));
 }
 
 }  // namespace

@@ -289,6 +289,50 @@ INSTANTIATE_TEST_SUITE_P(Mpi, FullRuns, ::testing::Values(false, true),
                            return i.param ? std::string("SharedTable") : std::string("OwnTables");
                          });
 
+// A master that helps (ORVANE_MASTER_HELPS=1): while its frame waits for
+// moves held elsewhere it searches packages of their holders under Full
+// (never under Alpha), and a stop still ends the search at once with a
+// legal move.
+TEST(MpiRun, TheMasterHelpsTheHoldersItWaitsForAndStillStopsAtOnce) {
+  SKIP_WITHOUT_MPI();
+  // The master's figures of its help: packages searched, requests sent.
+  auto helped = [](const std::string& e, long long* packages, long long* requests) {
+    const size_t at = e.rfind("helped holders ");
+    long long ms = 0;
+    return at != std::string::npos &&
+           std::sscanf(e.c_str() + at, "helped holders %lld ms, %lld packages of %lld requests",
+                       &ms, packages, requests) == 3;
+  };
+  for (const char* style : {"Full", "Alpha"}) {
+    MpiRun run(4, {"-x", "ORVANE_MASTER_HELPS=1"});
+    ASSERT_TRUE(run.Ready());
+    run.P().Send(std::string("setoption name Style value ") + style);
+    const char* go = std::string(style) == "Full" ? "go depth 13" : "go depth 8";
+    for (const char* fen : {kPositions[1], kPositions[2]}) {
+      std::string move = Search(run, fen, go);
+      EXPECT_TRUE(IsLegal(fen, move)) << style << " " << fen << ": '" << move << "'";
+    }
+    run.P().Send(std::string("position fen ") + kPositions[2]);
+    run.P().Send("go infinite");
+    ASSERT_TRUE(run.P().WaitFor("info score", nullptr, 20000));
+    usleep(1500000);
+    const long long t0 = Proc::NowMs();
+    run.P().Send("stop");
+    std::string line;
+    ASSERT_TRUE(run.P().WaitFor("bestmove ", &line, 10000));
+    EXPECT_LT(Proc::NowMs() - t0, 1000) << style << ": the stop took long";
+    EXPECT_TRUE(IsLegal(kPositions[2], BestMoveOf(line))) << line;
+    EndsCleanly(run);
+    const std::string e = run.ErrorFile(0);
+    long long packages = -1, requests = -1;
+    ASSERT_TRUE(helped(e, &packages, &requests)) << e;
+    if (std::string(style) == "Full")
+      EXPECT_GT(packages, 0) << e;
+    else
+      EXPECT_EQ(requests, 0) << e;
+  }
+}
+
 TEST(MpiRun, ASearchOverTcpAnswersWithALegalMove) {
   SKIP_WITHOUT_MPI();
   MpiRun rt(3, {"--mca", "btl", "tcp,self"}, MPI_ROUNDTRIP_EXE);
@@ -350,8 +394,9 @@ class Machines {
 
 // Four participants on two machines: each machine shares a table of its
 // own, the results that cross between them carry table entries that are
-// stored where they arrive, and the search still answers legally and finds
-// mates as one process does.
+// stored where they arrive, the deep entries of each machine reach the
+// other's table, and the search still answers legally and finds mates as
+// one process does.
 TEST(MpiHosts, AcrossMachinesEntriesTravelWithResultsAndMatesScoreAsInOneProcess) {
   SKIP_WITHOUT_MPI();
   Machines m(2);
@@ -385,6 +430,21 @@ TEST(MpiHosts, AcrossMachinesEntriesTravelWithResultsAndMatesScoreAsInOneProcess
       stored += std::atoll(e.c_str() + e.find("stored ", at) + 7);
     }
     EXPECT_EQ(sharing, 4) << "every machine shares one table between its two";
+    // Deep entries go in batches to one participant of the other machine
+    // (ranks 0 and 2 lead theirs), which stores them whole.
+    for (int lead : {0, 2}) {
+      const std::string e = run.ErrorFile(lead);
+      const size_t at = e.rfind("Relay: sent ");
+      ASSERT_NE(at, std::string::npos) << lead << ": " << e;
+      long long relayed = 0, batches = 0, kept = 0, dropped = 0;
+      ASSERT_EQ(std::sscanf(e.c_str() + at,
+                            "Relay: sent %lld entries in %lld batches, stored %lld, dropped %lld",
+                            &relayed, &batches, &kept, &dropped),
+                4)
+          << e;
+      EXPECT_GT(kept, 0) << lead << " stored nothing of the other machine's";
+      EXPECT_EQ(dropped, 0) << lead;
+    }
     EXPECT_GT(sent, 0) << "no entries went with the results";
     EXPECT_GT(stored, 0) << "no entries were stored where they arrived";
   }
