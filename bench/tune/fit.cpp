@@ -84,16 +84,29 @@ double MeanLoss(const TuneSet& set, const std::vector<double>& w, double k,
   return n ? sum / static_cast<double>(n) : 0;
 }
 
-// Held-out positions come in runs of 64, about a game's worth, so that a
-// game's positions mostly stay on one side of the split.
-std::vector<bool> HeldOut(size_t n, double share) {
+// Whole games are held out: the positions of one game are alike, and one
+// on each side of the split would flatter the held-out loss.
+// Without the games, runs of 64 positions stand for them.
+std::vector<bool> HeldOut(const TuneSet& set, double share) {
+  const size_t n = set.samples.size();
+  const bool known = set.games.size() == n;
   std::vector<bool> held(n);
   for (size_t i = 0; i < n; ++i) {
-    unsigned long long x = (i / 64 + 1) * 0x9E3779B97F4A7C15ull;
+    const unsigned long long g = known ? set.games[i] : i / 64;
+    unsigned long long x = (g + 1) * 0x9E3779B97F4A7C15ull;
     x ^= x >> 29;
     held[i] = static_cast<double>(x % 1000) < share * 1000;
   }
   return held;
+}
+
+// The move number that ends a FEN, 0 when it has none.
+int MoveNumber(const std::string& fen) {
+  const size_t at = fen.find_last_of(' ');
+  if (at == std::string::npos) return 0;
+  char* end = nullptr;
+  const long n = std::strtol(fen.c_str() + at + 1, &end, 10);
+  return *end || n < 0 || n > 100000 ? 0 : static_cast<int>(n);
 }
 
 std::vector<double> Weights(const EvalParams& p) {
@@ -123,13 +136,77 @@ void MakeMonotone(std::vector<double>& v, const std::vector<int>& at, int step) 
       v[at[k]] = sum[b] / len[b] + static_cast<double>(k) * step;
 }
 
+// One step of Adam on x with gradient g at iteration it (from 1).
+void AdamStep(double* x, double* m, double* v, double g, int it, double rate) {
+  const double b1 = 0.9, b2 = 0.999;
+  *m = b1 * *m + (1 - b1) * g;
+  *v = b2 * *v + (1 - b2) * g * g;
+  const double mh = *m / (1 - std::pow(b1, it)), vh = *v / (1 - std::pow(b2, it));
+  *x -= rate * mh / (std::sqrt(vh) + 1e-12);
+}
+
+// A table fitted as a curve: its place in the record and the curve's
+// three weights (a, b, cap) with Adam's moments.
+struct Curve {
+  const char* name;
+  int offset, count;
+  double c[3], m[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+
+  double X(int i) const { return 2.0 * i / count; }
+  // Least squares of a x^2 + b x to the entries below the table's top.
+  void Start(const std::vector<double>& w) {
+    double top = 0;
+    for (int i = 0; i < count; ++i) top = std::max(top, w[offset + i]);
+    double s22 = 0, s21 = 0, s11 = 0, sy2 = 0, sy1 = 0;
+    for (int i = 1; i < count; ++i) {
+      if (w[offset + i] >= top) continue;
+      const double x = X(i), y = w[offset + i];
+      s22 += x * x * x * x, s21 += x * x * x, s11 += x * x, sy2 += y * x * x, sy1 += y * x;
+    }
+    const double det = s22 * s11 - s21 * s21;
+    c[0] = det > 0 ? (sy2 * s11 - sy1 * s21) / det : 0;
+    c[1] = det > 0 ? (s22 * sy1 - s21 * sy2) / det : 0;
+    c[2] = top;
+    Project();
+  }
+  // Rising where it is above 0 needs a >= 0.
+  void Project() {
+    c[0] = std::max(c[0], 0.0);
+    c[2] = std::max(c[2], 0.0);
+  }
+  void Write(std::vector<double>& w) const {
+    for (int i = 0; i < count; ++i) w[offset + i] = tune_curve(c[0], c[1], c[2], i, count);
+  }
+  // grad: the loss's gradient by entry, already a mean.
+  void Step(const std::vector<double>& grad, int it, double rate) {
+    double g[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+      const double x = X(i), raw = c[0] * x * x + c[1] * x, gi = grad[offset + i];
+      if (raw >= c[2])
+        g[2] += gi;
+      else if (raw > 0 || (raw == 0 && gi < 0))
+        g[0] += gi * x * x, g[1] += gi * x;
+    }
+    for (int j = 0; j < 3; ++j) AdamStep(&c[j], &m[j], &v[j], g[j], it, rate);
+    Project();
+  }
+};
+
 }  // namespace
+
+double tune_curve(double a, double b, double cap, int i, int n) {
+  const double x = 2.0 * i / n;
+  return std::min(cap, std::max(0.0, a * x * x + b * x));
+}
 
 bool tune_read(FILE* in, TuneSet* set, std::string* error) {
   std::unique_ptr<Merrow> o(new Merrow);
   o->style = STYLE_FULL;
   char buf[512];
   int lineNo = 0;
+  uint32_t game = set->games.empty() ? 0 : set->games.back() + 1;
+  int lastMove = -1;
+  float lastResult = -1;
   while (std::fgets(buf, sizeof buf, in)) {
     ++lineNo;
     std::string line = buf;
@@ -141,6 +218,10 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
       *error = "line " + std::to_string(lineNo) + ": no position with c9 \"result\"";
       return false;
     }
+    const int move = MoveNumber(fen);
+    if (lastMove >= 0 && (result != lastResult || move < lastMove)) ++game;
+    lastMove = move;
+    lastResult = result;
     if (o->SetupBoard(nullptr, nullptr, nullptr, fen.c_str(), "", history) != 1) {
       ++set->refused;
       continue;
@@ -152,6 +233,7 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
     set->fens.push_back(fen);
     set->results.push_back(result);
     set->scores.push_back(o->color ? score : -score);
+    set->games.push_back(game);
   }
   if (set->fens.empty()) {
     *error = "no quiet positions";
@@ -233,7 +315,7 @@ double tune_fit_k(const TuneSet& set, const std::vector<double>& w) {
 void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k) {
   std::vector<double> w = Weights(*p);
   const size_t n = set.samples.size();
-  const std::vector<bool> held = HeldOut(n, opt.holdout);
+  const std::vector<bool> held = HeldOut(set, opt.holdout);
   size_t train = 0;
   for (size_t i = 0; i < n; ++i) train += held[i] ? 0 : 1;
   *k = tune_fit_k(set, w);
@@ -256,6 +338,27 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
         std::find(opt.frozen.begin(), opt.frozen.end(), table[t].name) != opt.frozen.end();
     if (frozen || (!opt.only.empty() && !listed))
       for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
+  }
+
+  // Tables fitted as curves: their entries move only with the curve.
+  std::vector<Curve> curves;
+  for (int t = 0; t < names; ++t) {
+    const bool named =
+        std::find(opt.curves.begin(), opt.curves.end(), table[t].name) != opt.curves.end();
+    if (!named) continue;
+    const bool frozen =
+        std::find(opt.frozen.begin(), opt.frozen.end(), table[t].name) != opt.frozen.end();
+    const bool listed =
+        std::find(opt.only.begin(), opt.only.end(), table[t].name) != opt.only.end();
+    for (int i = 0; i < table[t].count; ++i) free[table[t].offset + i] = false;
+    if (frozen || (!opt.only.empty() && !listed)) continue;
+    Curve c;
+    c.name = table[t].name;
+    c.offset = table[t].offset;
+    c.count = table[t].count;
+    c.Start(w);
+    c.Write(w);
+    curves.push_back(c);
   }
 
   // Tables that must rise along their index (a passer's worth by its
@@ -303,7 +406,7 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
   double bestHeld = anyHeld ? MeanLoss(set, w, *k, &held, true) : 0;
   int bestIt = 0;
   std::vector<double> m(kEvalParamCount, 0), v(kEvalParamCount, 0), grad(kEvalParamCount);
-  const double b1 = 0.9, b2 = 0.999;
+  std::vector<Curve> bestCurves = curves;
   for (int it = 1; it <= opt.iterations; ++it) {
     std::fill(grad.begin(), grad.end(), 0.0);
     for (size_t i = 0; i < n; ++i) {
@@ -320,22 +423,27 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       const double gi = (grad[i] + (partner[i] != i ? grad[partner[i]] : grad[i])) /
                             (2 * static_cast<double>(train)) +
                         2 * opt.l2 * (w[i] - start[i]);
-      m[i] = b1 * m[i] + (1 - b1) * gi;
-      v[i] = b2 * v[i] + (1 - b2) * gi * gi;
-      const double mh = m[i] / (1 - std::pow(b1, it)), vh = v[i] / (1 - std::pow(b2, it));
-      w[i] -= opt.rate * mh / (std::sqrt(vh) + 1e-12);
+      AdamStep(&w[i], &m[i], &v[i], gi, it, opt.rate);
+    }
+    for (Curve& c : curves) {
+      for (int i = 0; i < c.count; ++i) grad[c.offset + i] /= static_cast<double>(train);
+      c.Step(grad, it, opt.rate);
+      c.Write(w);
     }
     for (size_t r = 0; r < monotone.size(); ++r) MakeMonotone(w, monotone[r], monotoneStep[r]);
     if (it % 20 == 0 || it == opt.iterations) {
       // Without held-out positions the last weights are kept.
       const double out = anyHeld ? MeanLoss(set, w, *k, &held, true) : -it;
-      if (out < bestHeld) bestHeld = out, best = w, bestIt = it;
+      if (out < bestHeld) bestHeld = out, best = w, bestIt = it, bestCurves = curves;
       if (it % 100 == 0)
         std::fprintf(stderr, "iteration %d: loss %.6f (fit), %.6f (held out)\n", it,
                      MeanLoss(set, w, *k, &held, false), out);
     }
   }
   std::fprintf(stderr, "kept iteration %d: held-out loss %.6f\n", bestIt, bestHeld);
+  for (const Curve& c : bestCurves)
+    std::fprintf(stderr, "%s: %.2f x^2 %+.2f x, at most %.1f (x = 2 index / %d)\n", c.name,
+                 c.c[0], c.c[1], c.c[2], c.count);
   int* out = EvalParamData(*p);
   for (int i = 0; i < kEvalParamCount; ++i) out[i] = static_cast<int>(std::lround(best[i]));
 }

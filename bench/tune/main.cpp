@@ -6,10 +6,11 @@
 //     self-play at fixed nodes a move; the quiet positions with the results
 //   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
 //                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]
-//                  [-monotone NAME,...] [-search NAME,...] [-rounds N] [-lambda L]
-//                  [-out FILE] [-cpp FILE] POSITIONS
+//                  [-monotone NAME,...] [-curve NAME,...] [-search NAME,...] [-rounds N]
+//                  [-lambda L] [-out FILE] [-cpp FILE] POSITIONS
 //     fits the weights (from the defaults or FILE; -only: just those
-//     named) to the results, the -search ones by steps of the real
+//     named) to the results, the -curve ones as a rising curve of their
+//     index (three weights a table), the -search ones by steps of the real
 //     evaluation's loss; with -lambda below 1 the targets blend the results
 //     with the games' scores; writes the table as text (-out) and as the
 //     defaults' initializer (-cpp)
@@ -42,8 +43,8 @@ int Usage() {
                "                       [-seed S] [-engine PATH] OUT.epd\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
                "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]\n"
-               "                      [-monotone NAME,...] [-search NAME,...] [-rounds N] [-lambda L]\n"
-               "                      [-out FILE] [-cpp FILE] POSITIONS\n"
+               "                      [-monotone NAME,...] [-curve NAME,...] [-search NAME,...]\n"
+               "                      [-rounds N] [-lambda L] [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
                "       bench_tune params [-cpp] [FILE]\n"
                "       bench_tune explain [-params FILE] FEN...\n");
@@ -89,6 +90,14 @@ bool LoadParams(const std::string& path) {
   return true;
 }
 
+bool Named(const std::string& name) {
+  int n = 0;
+  const EvalParamInfo* table = EvalParamTable(&n);
+  for (int i = 0; i < n; ++i)
+    if (name == table[i].name) return true;
+  return false;
+}
+
 bool ReadPositions(const std::string& path, TuneSet* set) {
   FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
   if (!in) {
@@ -102,8 +111,10 @@ bool ReadPositions(const std::string& path, TuneSet* set) {
     std::fprintf(stderr, "bench_tune: %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  std::fprintf(stderr, "%zu quiet positions (%d in check, %d tactical, %d refused left out)\n",
-               set->fens.size(), set->skipped_check, set->skipped_tactical, set->refused);
+  std::fprintf(stderr,
+               "%zu quiet positions of %u games (%d in check, %d tactical, %d refused left out)\n",
+               set->fens.size(), set->games.back() + 1, set->skipped_check,
+               set->skipped_tactical, set->refused);
   return true;
 }
 
@@ -214,10 +225,13 @@ int Fit(const std::vector<std::string>& args, bool fit) {
       lambda = x, ++i;
     } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
       rounds = static_cast<int>(x), ++i;
-    } else if ((a == "-freeze" || a == "-only" || a == "-search" || a == "-monotone") && more) {
+    } else if ((a == "-freeze" || a == "-only" || a == "-search" || a == "-monotone" ||
+                a == "-curve") &&
+               more) {
       std::vector<std::string>& list = a == "-freeze"   ? opt.frozen
                                        : a == "-only"   ? opt.only
                                        : a == "-search" ? search
+                                       : a == "-curve"  ? opt.curves
                                                         : opt.monotone;
       std::stringstream names(args[++i]);
       std::string name;
@@ -233,6 +247,12 @@ int Fit(const std::vector<std::string>& args, bool fit) {
     }
   }
   if (positions.empty()) return Usage();
+  for (const auto* list : {&opt.frozen, &opt.only, &opt.monotone, &opt.curves, &search})
+    for (const std::string& name : *list)
+      if (!Named(name)) {
+        std::fprintf(stderr, "bench_tune: no weight is named %s\n", name.c_str());
+        return 2;
+      }
   TuneSet set;
   if (!ReadPositions(positions, &set)) return 1;
   double drift;

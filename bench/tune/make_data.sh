@@ -6,7 +6,9 @@
 # follow from the seed and their numbers alone, so the same build gives the
 # same file whatever PROCS is; they are played in chunks so that an
 # interrupted run keeps what it finished (in /tmp/tune-play.*).
-#   bench/tune/make_data.sh [BUILD-DIR [GAMES [PROCS [NODES]]]]
+#   bench/tune/make_data.sh [BUILD-DIR [GAMES [PROCS [NODES [FIRST [OUT]]]]]]
+# plays games FIRST .. FIRST+GAMES-1 of seed 1 into OUT (a file name in
+# bench/data, tune-play.epd.xz by default).
 # The file holds games 0 .. 18999 (901100 positions, about 40 minutes on
 # five processes); its first 5000 games were played before the scores
 # were written, so their lines have the result alone.  The older positions
@@ -23,18 +25,22 @@ build=$(cd "${1:-$root/build}" && pwd)
 games=${2:-19000}
 procs=${3:-4}
 nodes=${4:-4000}
+from=${5:-0}
+name=${6:-tune-play.epd.xz}
+case "$name" in */* | "" | .*) echo "make_data.sh: OUT is a plain file name" >&2; exit 2 ;; esac
 chunk=2000
 out=$(mktemp -d /tmp/tune-play.XXXXXX)
 # A copy, so a rebuild while the games run changes nothing.
 cp "$build/orvane" "$out/orvane"
-first=0
-while [ "$first" -lt "$games" ]; do
-  n=$((games - first < chunk ? games - first : chunk))
+first=$from
+last=$((from + games))
+while [ "$first" -lt "$last" ]; do
+  n=$((last - first < chunk ? last - first : chunk))
   "$build/bench/bench_tune" play -games "$n" -first "$first" -nodes "$nodes" -procs "$procs" \
     -seed 1 -engine "$out/orvane" "$out/part.tmp"
   cat "$out/part.tmp" >> "$out/tune.epd"
   first=$((first + n))
 done
-xz -9 -T1 -c "$out/tune.epd" > "$root/bench/data/tune-play.epd.xz"
+xz -9 -T1 -c "$out/tune.epd" > "$root/bench/data/$name"
 rm -rf "$out"
-echo "positions in $root/bench/data/tune-play.epd.xz"
+echo "positions in $root/bench/data/$name"

@@ -54,6 +54,9 @@ struct TuneSet {
   std::vector<std::string> fens;  // for the re-trace
   std::vector<float> results;
   std::vector<float> scores;  // the games' searches there, White's view; NaN for none
+  // Which game each position came from, as far as the lines tell: a new
+  // one where the result changes or the move number falls back.
+  std::vector<uint32_t> games;
   int skipped_check = 0, skipped_tactical = 0, refused = 0;
 };
 
@@ -79,13 +82,18 @@ struct TuneFitOptions {
   std::vector<std::string> frozen;
   std::vector<std::string> only;      // when given, the only ones that move
   std::vector<std::string> monotone;  // tables kept rising by one or more
-  double holdout = 0.1;    // share of positions kept out of the fit
+  // Tables fitted as a rising curve of their index, min(cap, a x^2 + b x)
+  // and never below 0, x = 2 index / size: three weights for the table.
+  std::vector<std::string> curves;
+  double holdout = 0.1;    // share of games kept out of the fit
   double l2 = 0;           // pull toward the starting weights, per cp squared
 };
 // Fits k, then the weights of p (from p on, rounded at the end); prints
 // its progress to stderr.
 double tune_fit_k(const TuneSet& set, const std::vector<double>& w);
 void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k);
+// The curve's value at entry i of a table of n entries.
+double tune_curve(double a, double b, double cap, int i, int n);
 // Each weight's share of the evaluation of one position, White's view.
 void tune_explain(const std::string& fen, FILE* out);
 // Steps the named weights (those no gradient reaches, e.g. the attack

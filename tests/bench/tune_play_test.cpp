@@ -71,13 +71,38 @@ TEST_F(TunePlayTest, PositionsAreQuietWithResultsAndFollowTheSeed) {
   EXPECT_NE(Play("c.epd", "8", "2"), one);
   // The fitter reads what the games give, scores and all.
   std::string err;
-  EXPECT_EQ(Run({"fit", "-lambda", "0.5", "-iterations", "20", "-out", dir.File("w.txt"),
-                 dir.File("a.epd")},
+  EXPECT_EQ(Run({"fit", "-lambda", "0.5", "-iterations", "20", "-curve", "kingDanger", "-out",
+                 dir.File("w.txt"), dir.File("a.epd")},
                 &err),
             0)
       << err;
   EXPECT_NE(err.find("quiet positions"), std::string::npos) << err;
-  EXPECT_NE(ReadFile(dir.File("w.txt")).find("pstMg "), std::string::npos);
+  const std::string weights = ReadFile(dir.File("w.txt"));
+  EXPECT_NE(weights.find("pstMg "), std::string::npos);
+  // The king danger table as a curve: from nothing, never falling.
+  const size_t at = weights.find("kingDanger ");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream danger(weights.substr(at + 11, weights.find('\n', at) - at - 11));
+  std::vector<int> v;
+  for (int x; danger >> x;) v.push_back(x);
+  ASSERT_EQ(v.size(), 48u);
+  EXPECT_EQ(v[0], 0);
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_GE(v[i], v[i - 1]) << weights;
+  EXPECT_GT(v.back(), 100) << weights;
+}
+
+// The fitter tells the games apart, to hold out whole ones: a new game
+// where the result changes or the move number falls back.
+TEST_F(TunePlayTest, FitterCountsTheGames) {
+  const std::string epd = dir.File("g.epd");
+  WriteFile(epd,
+            "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3 c9 \"1-0\";\n"
+            "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4 c9 \"1-0\";\n"
+            "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2 c9 \"1-0\";\n"
+            "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2 c9 \"0-1\";\n");
+  std::string err;
+  EXPECT_EQ(Run({"loss", epd}, &err), 0) << err;
+  EXPECT_NE(err.find("4 quiet positions of 3 games"), std::string::npos) << err;
 }
 
 TEST_F(TunePlayTest, NoEngineFailsClearly) {
@@ -86,6 +111,8 @@ TEST_F(TunePlayTest, NoEngineFailsClearly) {
             1);
   EXPECT_NE(err.find("bench_tune:"), std::string::npos) << err;
   EXPECT_EQ(Run({"play", "-games", "0", dir.File("x.epd")}, &err), 2);
+  EXPECT_EQ(Run({"fit", "-curve", "noSuchTable", dir.File("x.epd")}, &err), 2);
+  EXPECT_NE(err.find("no weight is named noSuchTable"), std::string::npos) << err;
 }
 
 }  // namespace

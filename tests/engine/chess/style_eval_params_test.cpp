@@ -110,6 +110,9 @@ TEST_F(EvalParamsTest, TraceAgreesWithTheEvaluation) {
       "2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 20",
       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
       "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
+      // King danger for either side.
+      "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1",
+      "r5k1/ppp2ppp/8/8/6n1/3b1q2/PPP2PPP/R1B2RK1 w - - 0 1",
   };
   std::unique_ptr<EvalTrace> t(new EvalTrace);
   const int* w = EvalParamData(evalParams);
@@ -158,6 +161,10 @@ TEST_F(EvalParamsTest, NewTermsFireWhereTheyShould) {
       // Two pieces near the king with queens on: attackers counted.
       {"kingAttackers", 2, false, "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1", 1},
       {"kingAttackers", 2, false, "6k1/5ppp/8/8/8/3B4/8/N2QK3 w - - 0 1", 0},
+      // Their attack units: the knight's two squares, the bishop's one, two
+      // units each; none without the queen.
+      {"kingDanger", 6, false, "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1", 1},
+      {"kingDanger", 6, false, "6k1/5ppp/8/6N1/8/3B4/8/3RK3 w - - 0 1", 0},
   };
   std::unique_ptr<EvalTrace> t(new EvalTrace);
   for (const auto& c : cases) {
