@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/pgn.h"
@@ -46,7 +47,7 @@ int tune_extract(const TuneExtractOptions& opt, FILE* out, std::string* error) {
       game_init(&game, reader.fen[0] ? reader.fen : start_fen);
       // A position counts when neither the move into it nor the one
       // played from it was a capture, promotion or check.
-      std::vector<std::string> picked;
+      std::vector<std::pair<int, std::string>> picked;  // by ply
       std::string last;  // the move that led to the position
       char text[PGN_TEXT_SIZE];
       int ply = 0;
@@ -55,7 +56,7 @@ int tune_extract(const TuneExtractOptions& opt, FILE* out, std::string* error) {
         char fen[128];
         board_to_fen(&game.current, fen, sizeof fen);
         const std::string san = text;
-        if (ply >= opt.skip_plies && !Tactical(san) && !Tactical(last)) picked.push_back(fen);
+        if (ply >= opt.skip_plies && !Tactical(san) && !Tactical(last)) picked.emplace_back(ply, fen);
         const int move = move_from_san(text, &game.current);
         if (move == 0) {
           broken = true;
@@ -76,8 +77,11 @@ int tune_extract(const TuneExtractOptions& opt, FILE* out, std::string* error) {
       // A long shuffle would outweigh the rest: a fair sample of the game.
       std::shuffle(picked.begin(), picked.end(), rng);
       if (static_cast<int>(picked.size()) > opt.per_game) picked.resize(opt.per_game);
-      for (const std::string& f : picked) {
-        std::fprintf(out, "%s c9 \"%s\";\n", f.c_str(), result);
+      // Written in the game's order, so that the fitter can tell the games
+      // apart by their move numbers.
+      std::sort(picked.begin(), picked.end());
+      for (const auto& f : picked) {
+        std::fprintf(out, "%s c9 \"%s\";\n", f.second.c_str(), result);
         ++written;
       }
     }
