@@ -14,11 +14,16 @@
 # were written, so their lines have the result alone.  The older positions
 # of bench/data/tune.epd.xz came from 1212 games at 1 s + 0.01 s through
 # bench_match (orvane Full against itself).  The weights of
-# bench/data/tune-fit.txt were fitted to both, from the hand-set ones, so:
+# bench/data/tune-fit.txt were first fitted to both, from the hand-set
+# ones, so:
 #   xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz |
 #     build/bench/bench_tune fit -params tests/engine/chess/eval_handset.txt -lambda 0.5 \
 #       -iterations 300 -rate 0.5 -min-count 500 -l2 1e-7 \
 #       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
+# bench/data/tune-play2.epd.xz holds games 19000 .. 38999 at about 6000
+# nodes a move (1009229 positions, about 35 minutes on four processes),
+# played by the engine of those first fitted weights:
+#   bench/tune/make_data.sh build 20000 4 6000 19000 tune-play2.epd.xz
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
