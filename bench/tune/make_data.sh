@@ -24,6 +24,14 @@
 # nodes a move (1009229 positions, about 35 minutes on four processes),
 # played by the engine of those first fitted weights:
 #   bench/tune/make_data.sh build 20000 4 6000 19000 tune-play2.epd.xz
+# The weights of bench/data/tune-fit.txt now are fitted to all three, from
+# those first ones (the file as of commit bc9f896), with the king danger
+# table as a curve:
+#   git show bc9f896:bench/data/tune-fit.txt > /tmp/first-fit.txt
+#   xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz bench/data/tune-play2.epd.xz |
+#     build/bench/bench_tune fit -params /tmp/first-fit.txt -lambda 0.5 \
+#       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
+#       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
