@@ -182,11 +182,12 @@ inline void NoteMadeMove(const Orvane& o, int ply, const Move_t& m) {
   NotePlyMove(ply, m, m.from < SQUARE_END ? o.pieceIndex[static_cast<uint16_t>(o.board[m.to])] : 0);
 }
 
-// The move the line came to ply by, when the line is known.
+// The move the line came to ply by, when the line is known. A null move is
+// none: no real move answers a pass, so it has no counter move.
 inline const Move_t* PreviousMove(int ply) {
   if (ply < 1 || ply > KILLER_PLIES) return nullptr;
   const Move_t& p = PlyMove[ply];
-  return p.from < 128 && p.to < 128 ? &p : nullptr;
+  return p.from != NULL_MOVE && p.from < 128 && p.to < 128 ? &p : nullptr;
 }
 
 // A quiet move m failed high at ply: it answers the move before.

@@ -155,3 +155,23 @@ TEST(SearchHistory, CaptureHistoryOrdersCapturesOfEqualVictims) {
   Orvane::ClearHistory();
   EXPECT_EQ(CaptureEntry(*job, nb5), 0);
 }
+
+// A null move is no previous move: nothing answers it as a counter move,
+// and the quiet moves after it keep their own order.
+TEST(SearchHistory, NoCounterMoveToANullMove) {
+  GameHistory hist[GAME_HIST_SIZE];
+  JobPtr job = FullJob("4k3/8/8/8/8/2N5/P7/4K3 w - - 0 1", hist);
+  const Move_t reply = Find(job.get(), "c3b5");
+  NotePlyMove(3, NullMove());
+  EXPECT_EQ(nullptr, PreviousMove(3));
+  const std::vector<std::string> plain = Ordered(job.get(), 3);
+  NoteCounterMove(3, reply);
+  EXPECT_EQ(0, CounterMove[NULL_MOVE][0].from);
+  EXPECT_EQ(plain, Ordered(job.get(), 3));
+  // After a real move the same refutation is its counter move.
+  NotePlyMove(3, Mv(Sq("e8"), Sq("d8")), PieceType(KING, 0));
+  ASSERT_NE(nullptr, PreviousMove(3));
+  NoteCounterMove(3, reply);
+  EXPECT_EQ(Ordered(job.get(), 3)[0], "c3b5");
+  Orvane::ClearKillers();
+}
