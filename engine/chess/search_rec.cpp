@@ -134,12 +134,9 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   short staticEval = NO_VALUE;
   if (leafPruning) {
     staticEval = Eval(alpha, beta, color);
+    // No razoring: a side far behind after a sacrifice mates by quiet
+    // checks and threats that quiescence never tries.
     if (ReverseFutility(depth, staticEval, beta)) return staticEval;
-    if (Razoring(depth, staticEval, alpha)) {
-      // Far below alpha: unless a capture brings it back, the node fails low.
-      const short v = AlphabetaRec(alpha, beta, 0, ply, color, nodeType, bestOut, table);
-      if (v <= alpha || unwinding) return v;
-    }
   }
   // The quiet list is the one GenerateMoves gives now: the subtrees may
   // leave the mover's piece lists in another order, so keep this one.

@@ -116,13 +116,6 @@ inline bool PlainQuietMove(Orvane& o, const Move_t& m, int color) {
   return !o.connected(static_cast<unsigned char>(other), m.to, piece);
 }
 
-// Razoring: at depth 1-2 an evaluation this far below alpha is left to
-// quiescence; only when a capture lifts it above alpha is the node searched.
-const int kRazorMargin[kLeafPruneDepth] = {0, 300, 550};
-inline bool Razoring(int depth, int staticEval, int alpha) {
-  return depth < kLeafPruneDepth && staticEval + kRazorMargin[depth] <= alpha;
-}
-
 // Whether a quiet move (index in the list) of such a node is skipped; the
 // caller still plays the move to see that it neither checks nor is illegal.
 inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {

@@ -118,11 +118,29 @@ TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
   EXPECT_FALSE(FutileQuietMove(1, 1, 50, 100));
   EXPECT_FALSE(FutileQuietMove(3, 1, -1000, 100));  // only the count at depth 3
   EXPECT_TRUE(FutileQuietMove(3, 40, 500, 100));
-  // Razoring: only at depth 1-2, and only far below alpha.
-  EXPECT_TRUE(Razoring(1, -250, 100));
-  EXPECT_FALSE(Razoring(1, -150, 100));
-  EXPECT_TRUE(Razoring(2, -500, 100));
-  EXPECT_FALSE(Razoring(3, -5000, 100));
+}
+
+// Bxh7+ mates in five: the bishop and then the other one are given away,
+// and the mate comes by quiet threats and checks of a side two pieces down.
+// Near the leaves nothing may leave those to quiescence.
+TEST(SearchSelective, SacrificeForAMateByQuietMovesIsFound) {
+  const char* fen = "1rb2rk1/ppq2ppp/n2bp3/4N1B1/P2P2Q1/2pB4/6PP/R4RK1 w - - 0 1";
+  se_style = STYLE_FULL;
+  GameHistory hist[4];
+  JobPtr job = MakeJob(fen, hist);
+  job->style = STYLE_FULL;
+  Orvane::ClearKillers();
+  Orvane::ClearHistory();
+  Hashtable table(nullptr, 100003);
+  short v = 0;
+  FrameSlots s;
+  for (short depth = 1; depth <= 9 && v < MATE_BASE - 20; ++depth) {
+    s = FrameSlots();
+    v = SearchRoot(job.get(), &table, depth, s);
+  }
+  EXPECT_GT(v, MATE_BASE - 20);
+  EXPECT_EQ("d3h7", MoveText(s.best));
+  se_style = STYLE_ALPHA;
 }
 
 TEST(SearchSelective, SingularCandidateNeedsADeepLowerBoundTableMove) {
