@@ -15,6 +15,7 @@ struct ReductionNode {
   bool inCheck;
   bool pv;          // a node of the principal line
   Move_t tableMove;  // from NO_MOVE when there is none
+  int history = 0;   // the move's quiet history score (0: unknown)
 };
 
 inline bool IsKillerMove(int ply, const Move_t& m) {
@@ -41,6 +42,9 @@ inline int LateMoveReductionTable(int depth, int index) {
   return table.r[depth < 63 ? depth : 63][index < 63 ? index : 63];
 }
 
+// History score worth a ply of reduction (scores reach +-3 * 16384).
+const int kHistoryReductionUnit = 12000;
+
 // A pawn of the side color stepping onto the last rank but one: one move
 // from promotion, it is a threat no static score sees.
 inline bool AdvancedPawnPush(const Move_t& m, int color) {
@@ -60,6 +64,9 @@ inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move
   if (AdvancedPawnPush(m, color)) return 0;
   if (IsKillerMove(n.ply, m)) return 0;
   int r = LateMoveReductionTable(n.depth, n.index);
+  // A move that was often good here is searched deeper, one that was
+  // often refuted less deep: up to four plies either way.
+  r -= n.history / kHistoryReductionUnit;
   if (n.pv) --r;
   // A root move that a reduced search misjudges is lost for the whole
   // iteration: the root reduces by a ply at most.

@@ -7,6 +7,27 @@
 
 namespace {
 
+// The reduction of the move from-to (promo: promotion kind) in fen at the
+// node n, the move made on the board; killer makes it a killer of n's ply
+// first, table the node's table move.
+int ReductionOf(const char* fen, const char* from, const char* to, int promo, ReductionNode n,
+                bool killer = false, bool table = false) {
+  GameHistory hist[GAME_HIST_SIZE];
+  JobPtr job = MakeJob(fen, hist);
+  Orvane::ClearKillers();
+  Move_t found;
+  EXPECT_TRUE(job->FindMove(Mv(Sq(from), Sq(to), promo), &found, false)) << from << to;
+  if (killer) job->InsertKiller(n.ply, &found);
+  if (table) n.tableMove = found;
+  const char mover = job->color, castling = job->castling, ep = job->epFile;
+  short undo;
+  job->DoMove(&found, &undo, &job->castling, &job->epFile, mover, 1);
+  const int r = LateMoveReduction(*job, n, found, mover);
+  job->UndoMove(&found, undo, &job->epFile, ep, &job->castling, castling, mover, 1);
+  Orvane::ClearKillers();
+  return r;
+}
+
 struct ReductionCase {
   const char* what;
   const char* from;
@@ -37,22 +58,10 @@ TEST(SearchSelective, LateMoveReductionFiresOnlyOnLateQuietMoves) {
       {"castling", "e1", "g1", 0, 6, 5, false, false, false, false, 0},
       {"pawn about to promote", "b7", "b8", QUEEN, 6, 5, false, false, false, false, 0},
   };
-  GameHistory hist[GAME_HIST_SIZE];
   for (const ReductionCase& c : cases) {
-    JobPtr job = MakeJob(fen, hist);
-    Orvane::ClearKillers();
-    Move_t found;
-    ASSERT_TRUE(job->FindMove(Mv(Sq(c.from), Sq(c.to), c.promo), &found, false)) << c.what;
-    const int ply = 3;
-    if (c.killer) job->InsertKiller(ply, &found);
-    ReductionNode n = {c.depth, ply, c.index, c.inCheck, c.pv, c.table ? found : NoMove()};
-    const char mover = job->color;
-    short undo;
-    job->DoMove(&found, &undo, &job->castling, &job->epFile, mover, 1);
-    EXPECT_EQ(c.expected, LateMoveReduction(*job, n, found, mover)) << c.what;
-    job->UndoMove(&found, undo, &job->epFile, 0, &job->castling, 3, mover, 1);
+    const ReductionNode n = {c.depth, 3, c.index, c.inCheck, c.pv, NoMove()};
+    EXPECT_EQ(c.expected, ReductionOf(fen, c.from, c.to, c.promo, n, c.killer, c.table)) << c.what;
   }
-  Orvane::ClearKillers();
 }
 
 TEST(SearchSelective, LateMoveReductionSparesPushesToTheSeventhAndTheRoot) {
@@ -70,22 +79,42 @@ TEST(SearchSelective, LateMoveReductionSparesPushesToTheSeventhAndTheRoot) {
       {"root: a ply at most", "e2", "e3", 8, 10, 0, 1},
       {"root, early move: none", "e2", "e3", 8, 2, 0, 0},
   };
-  GameHistory hist[GAME_HIST_SIZE];
   for (const Case& c : cases) {
-    JobPtr job = MakeJob(fen, hist);
-    Orvane::ClearKillers();
-    Move_t found;
-    ASSERT_TRUE(job->FindMove(Mv(Sq(c.from), Sq(c.to)), &found, false)) << c.what;
     const ReductionNode n = {c.depth, c.ply, c.index, false, false, NoMove()};
-    short undo;
-    job->DoMove(&found, &undo, &job->castling, &job->epFile, job->color, 1);
-    EXPECT_EQ(c.expected, LateMoveReduction(*job, n, found, COLOR_WHITE)) << c.what;
-    job->UndoMove(&found, undo, &job->epFile, 0, &job->castling, 0, COLOR_WHITE, 1);
+    EXPECT_EQ(c.expected, ReductionOf(fen, c.from, c.to, 0, n)) << c.what;
   }
   // Black's pushes to its seventh rank are to the second.
   EXPECT_TRUE(AdvancedPawnPush(Mv(Sq("b3"), Sq("b2"), F_PAWN), COLOR_BLACK));
   EXPECT_FALSE(AdvancedPawnPush(Mv(Sq("b3"), Sq("b2"), F_PAWN), COLOR_WHITE));
   EXPECT_FALSE(AdvancedPawnPush(Mv(Sq("b6"), Sq("b7"), 0), COLOR_WHITE));  // not a pawn
+}
+
+// The history of a late quiet move moves its reduction, never past zero
+// or the depth, and never gives one where the rule forbids it.
+TEST(SearchSelective, HistoryAdjustsTheReductionOfLateQuietMoves) {
+  const char* fen = "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1";
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    int depth, index, history;
+    bool inCheck, table;
+    int expected;
+  } cases[] = {
+      {"no history", "e2", "e3", 8, 10, 0, false, false, 2},
+      {"good history: less", "e2", "e3", 8, 10, 12000, false, false, 1},
+      {"very good history: none", "e2", "e3", 8, 10, 40000, false, false, 0},
+      {"bad history: more", "e2", "e3", 8, 10, -24000, false, false, 4},
+      {"very bad history: down to quiescence at most", "e2", "e3", 4, 10, -49000, false, false, 3},
+      {"bad history in check: none", "e2", "e3", 8, 10, -49000, true, false, 0},
+      {"bad history of the table move: none", "e2", "e3", 8, 10, -49000, false, true, 0},
+      {"bad history of a capture: none", "a1", "a8", 8, 10, -49000, false, false, 0},
+      {"bad history, too early in the list: none", "e2", "e3", 8, 2, -49000, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const ReductionNode n = {c.depth, 3, c.index, c.inCheck, false, NoMove(), c.history};
+    EXPECT_EQ(c.expected, ReductionOf(fen, c.from, c.to, 0, n, false, c.table)) << c.what;
+  }
 }
 
 TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
