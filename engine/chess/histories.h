@@ -60,14 +60,6 @@ inline int QuietScore(const ContRows& r, int piece, const Move_t& m) {
   return s;
 }
 
-// QuietScore of a quiet move m at ply just made on o's board (its piece
-// now on the target square); 0 for other moves.
-inline int MadeQuietScore(const Orvane& o, int ply, const Move_t& m) {
-  if ((m.flags & (F_CAPTURE | F_EP | F_PROMO)) || m.to >= SQUARE_END) return 0;
-  const int piece = o.pieceIndex[static_cast<uint16_t>(o.board[m.to])];
-  return piece == 0 ? 0 : QuietScore(ContinuationRows(ply), piece, m);
-}
-
 // Captures and queen promotions are ordered as tactical moves.
 inline bool TacticalMove(const Move_t& m) {
   return (m.flags & (F_CAPTURE | F_EP)) || (m.flags & F_PROMO) == QUEEN;

@@ -253,8 +253,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     if (selective) NoteMadeMove(*this, ply + 1, *m);
     int reduction = 0;
     if (selective && depth > 0) {
-      const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove,
-                                MadeQuietScore(*this, ply, *m), improving};
+      const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove, improving};
       reduction = LateMoveReduction(*this, rn, *m, color);
     }
     ++rec_nodes;

@@ -233,8 +233,7 @@ move_loop:
   if (Selective()) {
     NoteMadeMove(*this, f->ply + 1, *mv);
     const ReductionNode rn = {f->depth, f->ply, f->current, (f->nodeFlags & NF_IN_CHECK) != 0,
-                              f->nodeType == 1, f->hashMove, MadeQuietScore(*this, f->ply, *mv),
-                              Improving(f->ply)};
+                              f->nodeType == 1, f->hashMove, Improving(f->ply)};
     f->reduction = static_cast<short>(LateMoveReduction(*this, rn, *mv, f->color));
   }
   PushMoveChild(st, f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),

@@ -15,7 +15,6 @@ struct ReductionNode {
   bool inCheck;
   bool pv;          // a node of the principal line
   Move_t tableMove;  // from NO_MOVE when there is none
-  int history = 0;   // the move's quiet history score (0: unknown)
   bool improving = true;  // see Improving
 };
 
@@ -43,9 +42,6 @@ inline int LateMoveReductionTable(int depth, int index) {
   return table.r[depth < 63 ? depth : 63][index < 63 ? index : 63];
 }
 
-// History score worth a ply of reduction (scores reach +-3 * 16384).
-const int kHistoryReductionUnit = 12000;
-
 // A pawn of the side color stepping onto the last rank but one: one move
 // from promotion, it is a threat no static score sees.
 inline bool AdvancedPawnPush(const Move_t& m, int color) {
@@ -65,9 +61,6 @@ inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move
   if (AdvancedPawnPush(m, color)) return 0;
   if (IsKillerMove(n.ply, m)) return 0;
   int r = LateMoveReductionTable(n.depth, n.index);
-  // A move that was often good here is searched deeper, one that was
-  // often refuted less deep: up to four plies either way.
-  r -= n.history / kHistoryReductionUnit;
   if (!n.improving) ++r;
   if (n.pv) --r;
   // A root move that a reduced search misjudges is lost for the whole
@@ -97,8 +90,8 @@ inline bool LeafPruning(int depth, bool inCheck, int alpha, int beta) {
 
 // An improving side (see Improving) needs less of a margin.
 inline bool ReverseFutility(int depth, int staticEval, int beta, bool improving) {
-  return staticEval - kReverseFutilityMargin * depth + (improving ? kReverseFutilityMargin / 2 : 0) >=
-         beta;
+  const int margin = kReverseFutilityMargin * depth - (improving ? kReverseFutilityMargin / 2 : 0);
+  return staticEval - margin >= beta;
 }
 
 // A quiet move (no capture, castling, en passant or promotion) of side

@@ -175,27 +175,3 @@ TEST(SearchHistory, NoCounterMoveToANullMove) {
   EXPECT_EQ(Ordered(job.get(), 3)[0], "c3b5");
   Orvane::ClearKillers();
 }
-
-// The score a reduction reads for a move just made: its quiet statistics,
-// none for a capture.
-TEST(SearchHistory, MadeQuietScoreReadsTheMovesStatistics) {
-  GameHistory hist[GAME_HIST_SIZE];
-  JobPtr job = FullJob("4k3/8/8/1n6/8/2N5/P7/4K3 w - - 0 1", hist);
-  Move_t good = Find(job.get(), "a2a3"), bad = Find(job.get(), "c3e4");
-  Move_t take = Find(job.get(), "c3b5");
-  const Move_t tried[] = {bad};
-  NotePlyMove(3, Mv(Sq("e8"), Sq("d8")), PieceType(KING, 0));
-  RewardQuiet(*job, 3, 6, good, tried, 1);
-  struct Case {
-    Move_t* m;
-    int sign;
-  } cases[] = {{&good, 1}, {&bad, -1}, {&take, 0}};
-  for (const Case& c : cases) {
-    short undo;
-    job->DoMove(c.m, &undo, &job->castling, &job->epFile, COLOR_WHITE, 1);
-    const int s = MadeQuietScore(*job, 3, *c.m);
-    job->UndoMove(c.m, undo, &job->epFile, 0, &job->castling, 0, COLOR_WHITE, 1);
-    EXPECT_EQ(c.sign, (s > 0) - (s < 0)) << MoveText(*c.m);
-  }
-  Orvane::ClearHistory();
-}

@@ -89,34 +89,6 @@ TEST(SearchSelective, LateMoveReductionSparesPushesToTheSeventhAndTheRoot) {
   EXPECT_FALSE(AdvancedPawnPush(Mv(Sq("b6"), Sq("b7"), 0), COLOR_WHITE));  // not a pawn
 }
 
-// The history of a late quiet move moves its reduction, never past zero
-// or the depth, and never gives one where the rule forbids it.
-TEST(SearchSelective, HistoryAdjustsTheReductionOfLateQuietMoves) {
-  const char* fen = "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1";
-  struct Case {
-    const char* what;
-    const char* from;
-    const char* to;
-    int depth, index, history;
-    bool inCheck, table;
-    int expected;
-  } cases[] = {
-      {"no history", "e2", "e3", 8, 10, 0, false, false, 2},
-      {"good history: less", "e2", "e3", 8, 10, 12000, false, false, 1},
-      {"very good history: none", "e2", "e3", 8, 10, 40000, false, false, 0},
-      {"bad history: more", "e2", "e3", 8, 10, -24000, false, false, 4},
-      {"very bad history: down to quiescence at most", "e2", "e3", 4, 10, -49000, false, false, 3},
-      {"bad history in check: none", "e2", "e3", 8, 10, -49000, true, false, 0},
-      {"bad history of the table move: none", "e2", "e3", 8, 10, -49000, false, true, 0},
-      {"bad history of a capture: none", "a1", "a8", 8, 10, -49000, false, false, 0},
-      {"bad history, too early in the list: none", "e2", "e3", 8, 2, -49000, false, false, 0},
-  };
-  for (const Case& c : cases) {
-    const ReductionNode n = {c.depth, 3, c.index, c.inCheck, false, NoMove(), c.history};
-    EXPECT_EQ(c.expected, ReductionOf(fen, c.from, c.to, 0, n, false, c.table)) << c.what;
-  }
-}
-
 // Improving: the evaluation against the side's own two plies before, four
 // when that one was in check; never in check; and a side that is not
 // improving reduces its late quiet moves a ply more.
@@ -243,7 +215,8 @@ TEST(SearchSelective, NullMoveOnlyAboveBetaAndNeverWithKingAndPawnsAlone) {
     Hashtable table(nullptr, 1009);
     FrameSlots s;
     s.last = Mv(Sq("e7"), Sq("e5"));
-    LocalVariables* f = NewFrame(s, job->color, static_cast<short>(c.beta - 1), c.beta, c.depth, 1, 4);
+    const short alpha = static_cast<short>(c.beta - 1);
+    LocalVariables* f = NewFrame(s, job->color, alpha, c.beta, c.depth, 1, 4);
     job->frames.Push(f);
     ASSERT_EQ(2, Steps(job.get(), &table, 2));
     EXPECT_EQ(c.null ? ST_NULL : ST_CHILD, f->state);
