@@ -6,7 +6,6 @@ int16_t QuietHistory[2][64][64];
 int16_t ContHistory[PIECE_TYPES][64][PIECE_TYPES][64];
 int16_t CaptureHistory[PIECE_TYPES][64][KING + 1];
 uint8_t PlyPiece[KILLER_PLIES + 1];
-short PlyEval[KILLER_PLIES + 2];
 
 namespace {
 inline bool Quiet(const Move_t& m) { return !(m.flags & (F_CAPTURE | F_EP | F_PROMO)); }
@@ -56,5 +55,4 @@ void ClearFullHistories() {
   std::memset(ContHistory, 0, sizeof ContHistory);
   std::memset(CaptureHistory, 0, sizeof CaptureHistory);
   std::memset(PlyPiece, 0, sizeof PlyPiece);
-  ForgetPlyEvals(KILLER_PLIES + 2);
 }

@@ -88,8 +88,6 @@ struct LocalVariables {
   // tried against first, and the plies the table move is searched deeper.
   short singularBeta;
   short singularExt;
-  // Static evaluation of the selective search (NO_VALUE in check).
-  short staticEval;
 
   // Not cleared: every creator fills the fields a fresh frame needs.
   static void* operator new(std::size_t size);

@@ -132,15 +132,12 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   if (nCaps > 0 && (board[caps[0].to] & M_KING)) return KING_TAKEN;
   const bool leafPruning = selective && LeafPruning(depth, inCheck != 0, alpha, beta);
   short staticEval = NO_VALUE;
-  bool improving = true;
-  if (selective && depth > 0) {
-    if (!inCheck) staticEval = Eval(alpha, beta, color);
-    NotePlyEval(ply, staticEval);
-    improving = Improving(ply);
+  if (leafPruning) {
+    staticEval = Eval(alpha, beta, color);
+    // No razoring: a side far behind after a sacrifice mates by quiet
+    // checks and threats that quiescence never tries.
+    if (ReverseFutility(depth, staticEval, beta)) return staticEval;
   }
-  // No razoring: a side far behind after a sacrifice mates by quiet
-  // checks and threats that quiescence never tries.
-  if (leafPruning && ReverseFutility(depth, staticEval, beta, improving)) return staticEval;
   // The quiet list is the one GenerateMoves gives now: the subtrees may
   // leave the mover's piece lists in another order, so keep this one.
   const int own = PieceType(PAWN, color);
@@ -225,7 +222,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
                         !(m->flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) &&
                         !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) &&
                         !AdvancedPawnPush(*m, color) &&
-                        FutileQuietMove(depth, i, staticEval, alpha, improving);
+                        FutileQuietMove(depth, i, staticEval, alpha);
     // Skipped, but counted when legal: the node is not mated or stalemated
     // for want of searched moves, and fails low at most to alpha.
     const short futileValue = staticEval < alpha ? staticEval : alpha;
@@ -253,7 +250,7 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     if (selective) NoteMadeMove(*this, ply + 1, *m);
     int reduction = 0;
     if (selective && depth > 0) {
-      const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove, improving};
+      const ReductionNode rn = {depth, ply, i, inCheck != 0, nodeType == 1, tableMove};
       reduction = LateMoveReduction(*this, rn, *m, color);
     }
     ++rec_nodes;

@@ -155,12 +155,8 @@ deciding:
     // found nothing; a ply less costs little and gives it one next time.
     --f->depth;
   }
-  if (Selective()) {
-    if (st->first->elem == f) ForgetPlyEvals(f->ply);
-    f->staticEval = (f->nodeFlags & NF_IN_CHECK) ? NO_VALUE : Eval(f->alpha, f->beta, f->color);
-    NotePlyEval(f->ply, f->staticEval);
-    if (f->tryNull) f->tryNull = SelectiveNullMove(*this, f->color, f->staticEval, f->beta);
-  }
+  if (f->tryNull && Selective())
+    f->tryNull = SelectiveNullMove(*this, f->color, Eval(f->alpha, f->beta, f->color), f->beta);
   if (f->tryNull) {
     // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
     f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));
@@ -233,7 +229,7 @@ move_loop:
   if (Selective()) {
     NoteMadeMove(*this, f->ply + 1, *mv);
     const ReductionNode rn = {f->depth, f->ply, f->current, (f->nodeFlags & NF_IN_CHECK) != 0,
-                              f->nodeType == 1, f->hashMove, Improving(f->ply)};
+                              f->nodeType == 1, f->hashMove};
     f->reduction = static_cast<short>(LateMoveReduction(*this, rn, *mv, f->color));
   }
   PushMoveChild(st, f, static_cast<short>(-f->curBound), static_cast<short>(-f->curAlpha),

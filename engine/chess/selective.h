@@ -15,7 +15,6 @@ struct ReductionNode {
   bool inCheck;
   bool pv;          // a node of the principal line
   Move_t tableMove;  // from NO_MOVE when there is none
-  bool improving = true;  // see Improving
 };
 
 inline bool IsKillerMove(int ply, const Move_t& m) {
@@ -61,7 +60,6 @@ inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move
   if (AdvancedPawnPush(m, color)) return 0;
   if (IsKillerMove(n.ply, m)) return 0;
   int r = LateMoveReductionTable(n.depth, n.index);
-  if (!n.improving) ++r;
   if (n.pv) --r;
   // A root move that a reduced search misjudges is lost for the whole
   // iteration: the root reduces by a ply at most.
@@ -88,10 +86,8 @@ inline bool LeafPruning(int depth, bool inCheck, int alpha, int beta) {
          alpha > -kMateZone && beta < kMateZone;
 }
 
-// An improving side (see Improving) needs less of a margin.
-inline bool ReverseFutility(int depth, int staticEval, int beta, bool improving) {
-  const int margin = kReverseFutilityMargin * depth - (improving ? kReverseFutilityMargin / 2 : 0);
-  return staticEval - margin >= beta;
+inline bool ReverseFutility(int depth, int staticEval, int beta) {
+  return staticEval - kReverseFutilityMargin * depth >= beta;
 }
 
 // A quiet move (no capture, castling, en passant or promotion) of side
@@ -122,29 +118,9 @@ inline bool PlainQuietMove(Orvane& o, const Move_t& m, int color) {
 
 // Whether a quiet move (index in the list) of such a node is skipped; the
 // caller still plays the move to see that it neither checks nor is illegal.
-// A side that is not improving keeps three quarters of the late moves.
-inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha, bool improving) {
-  if (index >= (improving ? kLateMoveCount[depth] : kLateMoveCount[depth] * 3 / 4)) return true;
+inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {
+  if (index >= kLateMoveCount[depth]) return true;
   return depth < kLeafPruneDepth && staticEval + kFutilityMargin[depth] <= alpha;
-}
-
-// The static evaluation of each ply of the current line (NO_VALUE: in
-// check, or not known). A side whose evaluation rose since its move before
-// (two plies back; four when that one was in check) is improving: its
-// late moves are pruned and reduced less, its reverse futility needs less.
-extern short PlyEval[KILLER_PLIES + 2];
-inline void NotePlyEval(int ply, int staticEval) {
-  if (ply >= 0 && ply <= KILLER_PLIES + 1) PlyEval[ply] = static_cast<short>(staticEval);
-}
-inline bool Improving(int ply) {
-  if (ply < 0 || ply > KILLER_PLIES + 1 || PlyEval[ply] == NO_VALUE) return false;
-  for (int back = 2; back <= 4; back += 2)
-    if (ply >= back && PlyEval[ply - back] != NO_VALUE) return PlyEval[ply] > PlyEval[ply - back];
-  return true;
-}
-// A search that starts at ply knows nothing of the plies before.
-inline void ForgetPlyEvals(int ply) {
-  for (int p = 0; p < ply && p <= KILLER_PLIES + 1; ++p) PlyEval[p] = NO_VALUE;
 }
 
 // Whether the side color has a piece besides king and pawns.

@@ -89,39 +89,6 @@ TEST(SearchSelective, LateMoveReductionSparesPushesToTheSeventhAndTheRoot) {
   EXPECT_FALSE(AdvancedPawnPush(Mv(Sq("b6"), Sq("b7"), 0), COLOR_WHITE));  // not a pawn
 }
 
-// Improving: the evaluation against the side's own two plies before, four
-// when that one was in check; never in check; and a side that is not
-// improving reduces its late quiet moves a ply more.
-TEST(SearchSelective, ImprovingComparesWithTheSidesOwnEvaluationBefore) {
-  const short N = NO_VALUE;
-  struct Case {
-    const char* what;
-    short evals[5];  // plies 0..4
-    bool expected;   // at ply 4
-  } cases[] = {
-      {"rose since two plies back", {0, 0, 10, 0, 20}, true},
-      {"fell since two plies back", {0, 0, 30, 0, 20}, false},
-      {"the same", {0, 0, 20, 0, 20}, false},
-      {"in check now", {0, 0, 10, 0, N}, false},
-      {"in check two plies back: four back", {50, 0, N, 0, 20}, false},
-      {"in check two plies back: four back, rose", {10, 0, N, 0, 20}, true},
-      {"nothing known before", {N, 0, N, 0, 20}, true},
-  };
-  for (const Case& c : cases) {
-    for (int p = 0; p < 5; ++p) NotePlyEval(p, c.evals[p]);
-    EXPECT_EQ(c.expected, Improving(4)) << c.what;
-  }
-  ForgetPlyEvals(5);
-  EXPECT_FALSE(Improving(4));
-  const char* fen = "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1";
-  ReductionNode n = {8, 3, 10, false, false, NoMove()};
-  EXPECT_EQ(2, ReductionOf(fen, "e2", "e3", 0, n));
-  n.improving = false;
-  EXPECT_EQ(3, ReductionOf(fen, "e2", "e3", 0, n));
-  n.inCheck = true;
-  EXPECT_EQ(0, ReductionOf(fen, "e2", "e3", 0, n));
-}
-
 TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
   struct Case {
     const char* what;
@@ -143,26 +110,15 @@ TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
     EXPECT_EQ(c.expected, LeafPruning(c.depth, c.inCheck, c.alpha, c.beta)) << c.what;
 
   // Reverse futility: the evaluation must clear beta by a margin per ply.
-  EXPECT_TRUE(ReverseFutility(1, 200, 100, false));
-  EXPECT_FALSE(ReverseFutility(1, 150, 100, false));
-  EXPECT_FALSE(ReverseFutility(3, 300, 100, false));
-  // An improving side needs half a ply's margin less.
-  EXPECT_TRUE(ReverseFutility(1, 150, 100, true));
-  EXPECT_FALSE(ReverseFutility(1, 140, 100, true));
-  EXPECT_FALSE(ReverseFutility(3, 300, 100, true));
+  EXPECT_TRUE(ReverseFutility(1, 200, 100));
+  EXPECT_FALSE(ReverseFutility(1, 150, 100));
+  EXPECT_FALSE(ReverseFutility(3, 300, 100));
   // Futility: a quiet move that cannot lift the evaluation to alpha, or
   // one that comes late in the list.
-  for (bool improving : {false, true}) {
-    EXPECT_TRUE(FutileQuietMove(1, 1, -100, 100, improving));
-    EXPECT_FALSE(FutileQuietMove(1, 1, 50, 100, improving));
-    EXPECT_FALSE(FutileQuietMove(3, 1, -1000, 100, improving));  // only the count at depth 3
-    EXPECT_TRUE(FutileQuietMove(3, 40, 500, 100, improving));
-  }
-  // A side that is not improving keeps fewer late moves.
-  EXPECT_FALSE(FutileQuietMove(3, 13, 500, 100, true));
-  EXPECT_TRUE(FutileQuietMove(3, 13, 500, 100, false));
-  EXPECT_FALSE(FutileQuietMove(2, 8, 500, 100, true));
-  EXPECT_TRUE(FutileQuietMove(2, 9, 500, 100, false));
+  EXPECT_TRUE(FutileQuietMove(1, 1, -100, 100));
+  EXPECT_FALSE(FutileQuietMove(1, 1, 50, 100));
+  EXPECT_FALSE(FutileQuietMove(3, 1, -1000, 100));  // only the count at depth 3
+  EXPECT_TRUE(FutileQuietMove(3, 40, 500, 100));
 }
 
 // After Bxh7+ Kxh7 the other bishop is given too: Bf6 gxf6 Rf3 and Rh3
