@@ -155,8 +155,6 @@ deciding:
     // found nothing; a ply less costs little and gives it one next time.
     --f->depth;
   }
-  if (f->tryNull && Selective())
-    f->tryNull = SelectiveNullMove(*this, f->color, Eval(f->alpha, f->beta, f->color), f->beta);
   if (f->tryNull) {
     // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
     f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));

@@ -130,14 +130,6 @@ inline bool HasOfficers(const Orvane& o, int color) {
          0;
 }
 
-// Null move of the selective search: only when the side to move has a
-// piece besides king and pawns (there passing may be its best move, and a
-// null move would prove nothing) and its evaluation clears beta (else the
-// pass rarely fails high and only costs).
-inline bool SelectiveNullMove(const Orvane& o, int color, int staticEval, int beta) {
-  return staticEval >= beta && HasOfficers(o, color);
-}
-
 // Singular extension: a table move that bounds the node from below, from a
 // search not much shallower, is searched a ply deeper when no other move
 // reaches a little below its value in a search of half the depth. Not at

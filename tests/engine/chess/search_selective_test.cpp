@@ -144,46 +144,6 @@ TEST(SearchSelective, SacrificeForAMateByQuietMovesIsFound) {
   se_style = STYLE_ALPHA;
 }
 
-// Full's null move: only with a piece besides king and pawns, only when
-// the evaluation clears beta.
-TEST(SearchSelective, NullMoveOnlyAboveBetaAndNeverWithKingAndPawnsAlone) {
-  const char* open = "r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4";
-  struct Case {
-    const char* what;
-    const char* fen;
-    short beta, depth;
-    bool null;
-  } cases[] = {
-      {"clears beta", open, -150, 5, true},
-      {"clears beta by far", open, -900, 5, true},
-      {"below beta", open, 400, 5, false},
-      {"king and pawns alone", "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", -300, 5, false},
-      {"a knight besides", "4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1", -300, 5, true},
-      {"the other side's knight is none of the mover's", "1n2k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1",
-       -600, 5, false},
-  };
-  se_style = STYLE_FULL;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    GameHistory hist[4];
-    JobPtr job = MakeJob(c.fen, hist);
-    job->style = STYLE_FULL;
-    Hashtable table(nullptr, 1009);
-    FrameSlots s;
-    s.last = Mv(Sq("e7"), Sq("e5"));
-    const short alpha = static_cast<short>(c.beta - 1);
-    LocalVariables* f = NewFrame(s, job->color, alpha, c.beta, c.depth, 1, 4);
-    job->frames.Push(f);
-    ASSERT_EQ(2, Steps(job.get(), &table, 2));
-    EXPECT_EQ(c.null ? ST_NULL : ST_CHILD, f->state);
-    if (c.null) {
-      EXPECT_EQ(c.depth - 3, job->frames.GetLstStEl()->depth);
-    }
-    job->ClearFrames();
-  }
-  se_style = STYLE_ALPHA;
-}
-
 TEST(SearchSelective, SingularCandidateNeedsADeepLowerBoundTableMove) {
   const Move_t t = Mv(Sq("e4"), Sq("d5")), other = Mv(Sq("c4"), Sq("d5"));
   struct Case {
