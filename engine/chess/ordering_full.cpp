@@ -18,45 +18,55 @@ namespace {
 // Piece type (1..6, either colour) -> order value of a victim or attacker.
 const int kWorth[7] = {0, 1, 3, 3, 5, 9, 12};
 
-const int kClassShift = 56;
+// A key is the class, then the value within it, then the place in the
+// generator's list turned round, so no two keys tie and the order of a
+// stable sort comes out of any sort; the place also finds the move again.
+const int kClassShift = 24;
+const int kPlaceBits = 9;
+static_assert(MAX_QUIET + MAX_TACTICAL <= (1 << kPlaceBits), "places fit their bits");
 // Quiet scores are sums of three history entries; shifted to stay positive.
 const long long kQuietOffset = 3LL * kHistoryLimit;
 
 enum { kQuiet = 1, kLosing = 2, kKiller = 3, kTactical = 4, kTable = 5 };
 
-inline long long Key(int cls, long long sub) {
-  return (static_cast<long long>(cls) << kClassShift) | sub;
+inline uint64_t Key(int cls, long long sub) {
+  return (static_cast<uint64_t>(cls) << kClassShift) | static_cast<uint64_t>(sub);
 }
 
-inline bool Same(const Move_t& a, const Move_t& b) { return a.from == b.from && a.to == b.to; }
-
-struct Ranked {
-  long long key;
-  Move_t move;
-};
+// From and to squares in one number; 0xFFFF matches no move of a list.
+inline unsigned Squares(const Move_t& m) { return m.from | (m.to << 8); }
+const unsigned kNoSquares = 0xFFFF;
 
 }  // namespace
 
 void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
   if (n <= 1) return;
-  const Move_t* killers[4] = {nullptr, nullptr, nullptr, nullptr};
+  // The killers that name a move, newest first, then the counter move.
+  unsigned killer[5] = {kNoSquares, kNoSquares, kNoSquares, kNoSquares, kNoSquares};
   if (ply >= 0 && ply < KILLER_PLIES) {
-    killers[0] = &Killer0[ply];
-    killers[1] = &Killer1[ply];
-    killers[2] = &Killer2[ply];
-    killers[3] = &Killer3[ply];
+    const Move_t* k[4] = {&Killer0[ply], &Killer1[ply], &Killer2[ply], &Killer3[ply]};
+    for (int i = 0; i < 4; ++i)
+      if (k[i]->from != k[i]->to) killer[i] = Squares(*k[i]);
   }
-  const Move_t* before = PreviousMove(ply);
-  const Move_t* counter = before ? &CounterMove[before->from][before->to] : nullptr;
-  if (counter && counter->from == counter->to) counter = nullptr;
+  if (const Move_t* before = PreviousMove(ply)) {
+    const Move_t& c = CounterMove[before->from][before->to];
+    if (c.from != c.to) killer[4] = Squares(c);
+  }
+  const unsigned table = hashMove->from != NO_MOVE ? Squares(*hashMove) : kNoSquares;
+  const int tablePromo = hashMove->flags & F_PROMO;
   const ContRows rows = ContinuationRows(ply);
-  Ranked ranked[MAX_QUIET + MAX_TACTICAL];
   if (n > MAX_QUIET + MAX_TACTICAL) n = MAX_QUIET + MAX_TACTICAL;
+  Move_t given[MAX_QUIET + MAX_TACTICAL];
+  // keys[0] stays above every key: the sort's inner loop needs no bound.
+  uint64_t keys[MAX_QUIET + MAX_TACTICAL + 1];
+  keys[0] = ~uint64_t(0);
   for (int i = 0; i < n; ++i) {
     const Move_t& m = moves[i];
-    long long key;
+    given[i] = m;
+    uint64_t key;
     const int promo = m.flags & F_PROMO;
-    if (hashMove->from != NO_MOVE && Same(m, *hashMove) && promo == (hashMove->flags & F_PROMO)) {
+    const unsigned sq = Squares(m);
+    if (sq == table && promo == tablePromo) {
       key = Key(kTable, 0);
     } else if ((m.flags & (F_CAPTURE | F_EP)) || promo == 5) {
       const int victim = (m.flags & F_EP) ? 1 : pieceIndex[static_cast<uint16_t>(board[m.to])];
@@ -68,29 +78,31 @@ void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
       // Within a victim's worth the capture history decides, then the taker.
       const int h = CaptureEntry(*this, m) / 8 + kHistoryLimit / 8;
       key = Key(losing ? kLosing : kTactical, ((v * 4096 + h) << 4) + (15 - a));
+    } else if (promo) {
+      key = 0;  // under-promotions go last
+    } else if (sq == killer[0]) {
+      key = Key(kKiller, 4);
+    } else if (sq == killer[1]) {
+      key = Key(kKiller, 3);
+    } else if (sq == killer[2]) {
+      key = Key(kKiller, 2);
+    } else if (sq == killer[3]) {
+      key = Key(kKiller, 1);
+    } else if (sq == killer[4]) {
+      key = Key(kKiller, 0);
     } else {
-      int k = 0;
-      while (k < 4 && !(killers[k] && killers[k]->from != killers[k]->to && Same(m, *killers[k])))
-        ++k;
-      if (k < 4 && !promo) {
-        key = Key(kKiller, 4 - k);
-      } else if (counter && !promo && Same(m, *counter)) {
-        key = Key(kKiller, 0);
-      } else {
-        const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
-        // Under-promotions go last.
-        key = promo ? 0 : Key(kQuiet, kQuietOffset + QuietScore(rows, piece, m));
-      }
+      const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
+      key = Key(kQuiet, kQuietOffset + QuietScore(rows, piece, m));
     }
-    ranked[i].key = key;
-    ranked[i].move = m;
+    keys[i + 1] = (key << kPlaceBits) | static_cast<uint64_t>((1 << kPlaceBits) - 1 - i);
   }
-  // Insertion sort: stable, no allocation, and the lists are short.
-  for (int i = 1; i < n; ++i) {
-    const Ranked r = ranked[i];
-    int j = i;
-    for (; j > 0 && ranked[j - 1].key < r.key; --j) ranked[j] = ranked[j - 1];
-    ranked[j] = r;
+  // Insertion sort, highest key first: no allocation, and the lists are short.
+  for (int i = 2; i <= n; ++i) {
+    const uint64_t k = keys[i];
+    uint64_t* p = keys + i;
+    for (; p[-1] < k; --p) p[0] = p[-1];
+    *p = k;
   }
-  for (int i = 0; i < n; ++i) moves[i] = ranked[i].move;
+  const unsigned last = (1u << kPlaceBits) - 1;
+  for (int i = 0; i < n; ++i) moves[i] = given[last - (keys[i + 1] & last)];
 }

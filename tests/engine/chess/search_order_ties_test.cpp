@@ -1,0 +1,124 @@
+// Full's move order is a stable sort: moves the order cannot tell apart
+// keep the generator's order, in short lists and in the longest ones.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "histories.h"
+#include "merrow.h"
+#include "search_fixture.h"
+#include "selective.h"
+
+namespace {
+
+// What the order may look at for a move that is neither the table move nor
+// a killer: equal tuples must keep their generator order.
+typedef std::tuple<int, int, int, int, int> Sig;
+
+Sig SigOf(ChessJob& job, const Move_t& m, int ply) {
+  const int promo = m.flags & F_PROMO;
+  if (TacticalMove(m)) {
+    const int v = (m.flags & F_EP) ? static_cast<int>(PAWN) : job.pieceIndex[static_cast<uint16_t>(job.board[m.to])];
+    const int a = job.pieceIndex[static_cast<uint16_t>(job.board[m.from])];
+    return Sig(2, v * 16 + a, CaptureEntry(job, m), promo, job.See(m) < 0);
+  }
+  if (promo) return Sig(0, 0, 0, 0, 0);
+  const int piece = job.pieceIndex[static_cast<uint16_t>(job.board[m.from])];
+  return Sig(1, QuietScore(ContinuationRows(ply), piece, m), 0, 0, 0);
+}
+
+void FillCoarse(int seed) {
+  // Few distinct values, so that many moves tie.
+  for (int w = 0; w < 2; ++w)
+    for (int f = 0; f < 64; ++f)
+      for (int t = 0; t < 64; ++t)
+        QuietHistory[w][f][t] = static_cast<int16_t>(((f * 7 + t * 3 + seed) % 4) * 50 - 50);
+  for (int p = 0; p < PIECE_TYPES; ++p)
+    for (int s = 0; s < 64; ++s) {
+      for (int v = 0; v <= KING; ++v)
+        CaptureHistory[p][s][v] = static_cast<int16_t>(((p + s + v + seed) % 3) * 800);
+      for (int q = 0; q < PIECE_TYPES; ++q)
+        for (int t = 0; t < 64; ++t)
+          ContHistory[p][s][q][t] = static_cast<int16_t>(((s + q + t + seed) % 2) * 100);
+    }
+}
+
+}  // namespace
+
+TEST(SearchOrderTies, FullOrderIsAStableSortOfTheGeneratorList) {
+  struct Case {
+    const char* fen;
+    bool coarse;      // histories with many ties, else all empty
+    bool killers;     // two killers and a table move
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, false},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", true, true},
+      {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", true, false},
+      {"2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 20", true, true},
+      // 218 moves: the longest lists there are.
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", true, false},
+  };
+  const int ply = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    GameHistory hist[GAME_HIST_SIZE];
+    JobPtr job = MakeJob(c.fen, hist);
+    job->style = STYLE_FULL;
+    Orvane::ClearHistory();
+    Orvane::ClearKillers();
+    if (c.coarse) {
+      FillCoarse(static_cast<int>(job->posKey & 7));
+      NotePlyMove(ply, Mv(Sq("e8"), Sq("d8")), PieceType(KING, 0));
+      NotePlyMove(ply - 1, Mv(Sq("e2"), Sq("e3")), PieceType(PAWN, 1));
+    }
+    Move_t q[MAX_MOVES], t[MAX_TACTICAL];
+    int nq = 0, nt = 0;
+    job->GenerateMoves(q, t, job->color, &nq, &nt);
+    Orvane::MergeMoves(q, &nq, t, &nt);
+    ASSERT_GT(nq, 10);
+    Move_t table = NoMove();
+    if (c.killers) {
+      // The last quiet move as table move, two others as killers.
+      table = q[nq - 1];
+      Move_t k0 = q[nq - 2], k1 = q[nq - 3];
+      job->InsertKiller(ply, &k1);
+      job->InsertKiller(ply, &k0);
+    }
+    std::vector<Move_t> given(q, q + nq);
+    job->SortMoves(q, &nq, &table, ply, 5, -15000, 15000);
+    ASSERT_EQ(static_cast<size_t>(nq), given.size());
+
+    std::map<std::string, int> place;
+    for (int i = 0; i < nq; ++i) place[MoveText(given[i]) + std::to_string(given[i].flags)] = i;
+    std::map<Sig, int> lastPlace;  // generator place of the last move seen per tuple
+    int ties = 0, lastQuiet = 1 << 30;
+    for (int i = 0; i < nq; ++i) {
+      const Move_t& m = q[i];
+      const auto it = place.find(MoveText(m) + std::to_string(m.flags));
+      ASSERT_NE(it, place.end()) << MoveText(m);
+      const int at = it->second;
+      place.erase(it);  // each move once
+      if (c.killers && (i == 0 || IsKillerMove(ply, m))) continue;
+      const Sig s = SigOf(*job, m, ply);
+      const auto seen = lastPlace.find(s);
+      if (seen != lastPlace.end()) {
+        ++ties;
+        EXPECT_LT(seen->second, at) << MoveText(m) << " overtook a move it ties with";
+      }
+      lastPlace[s] = at;
+      if (std::get<0>(s) == 1) {
+        EXPECT_LE(std::get<1>(s), lastQuiet) << MoveText(m);
+        lastQuiet = std::get<1>(s);
+      }
+    }
+    EXPECT_GT(ties, 5);
+    if (c.killers) {
+      EXPECT_EQ(MoveText(q[0]), MoveText(table));
+    }
+  }
+  Orvane::ClearHistory();
+  Orvane::ClearKillers();
+}
