@@ -51,6 +51,7 @@ struct CaptureList {
   void Slide(int sq, int lo, int hi, bb::Set reach, bb::Set enemy) {
     const bb::Set hits = reach & enemy;
     if (!hits) return;
+    if (!(hits & (hits - 1))) return Add(sq, bb::Sq88(bb::Lowest(hits)), F_CAPTURE);
     const int s = bb::Sq64(sq);
     for (int d = lo; d < hi; ++d)
       if (const bb::Set x = hits & bb::kTables.ray[s][d]) Add(sq, bb::Sq88(bb::Lowest(x)), F_CAPTURE);
