@@ -122,9 +122,13 @@ void Orvane::InitBasics() {
 void Orvane::ComputeSquareSets() {
   sideSet[0] = sideSet[1] = 0;
   typeSet[0] = 0;
+  memset(listSlot, 0, sizeof listSlot);
   for (int t = 1; t < PIECE_TYPES; ++t) {
     uint64_t s = 0;
-    for (int i = 0; i < pieceCnt[t]; ++i) s |= bb::Bit88(pieceList[t][i]);
+    for (int i = 0; i < pieceCnt[t]; ++i) {
+      s |= bb::Bit88(pieceList[t][i]);
+      listSlot[pieceList[t][i] & 127] = static_cast<unsigned char>(i);
+    }
     typeSet[t] = s;
     sideSet[t <= BLACK_TYPES ? 1 : 0] |= s;
   }

@@ -35,7 +35,7 @@ constexpr RightsTable kRightsKeptTo = MakeRights(false);
 // Promotion code -> white piece type; codes that never occur become queens.
 const int kPromoType[8] = {5, 5, 2, 3, 4, 5, 5, 5};
 
-void PieceMissing() {
+__attribute__((noinline, cold)) void PieceMissing() {
   fputs("Fatal Error: Piece not found in 'FindPiece(.)'\n", stderr);
   fflush(stderr);
 }
@@ -65,6 +65,12 @@ inline int Slot(const unsigned char* list, int cnt, int sq) {
   return i < cnt ? i : -1;
 }
 
+// The row searched, for a place that does not hold (a position whose
+// lists were set up by hand); out of line, to keep make and unmake short.
+__attribute__((noinline, cold)) int SearchRow(const Orvane* o, int t, int sq) {
+  return Slot(o->pieceList[t], o->pieceCnt[t], sq);
+}
+
 }  // namespace
 
 // The helpers below are the whole of make and unmake: a call each would
@@ -77,15 +83,24 @@ HOT void FlipSets(Orvane* o, int t, uint64_t bits) {
   o->sideSet[t <= BLACK_TYPES ? 1 : 0] ^= bits;
 }
 
-// The three list operations with their key and square set updates.
+// Place of the piece of type t on sq in its row, else -1.
+HOT int Place(const Orvane* o, int t, int sq) {
+  const int i = o->listSlot[sq & 127];
+  if (i < o->pieceCnt[t] && o->pieceList[t][i] == sq) return i;
+  return SearchRow(o, t, sq);
+}
+
+// The three list operations with their key, square set and place updates.
 HOT void RemoveAt(Orvane* o, int t, int sq) {
-  int i = Slot(o->pieceList[t], o->pieceCnt[t], sq);
+  int i = Place(o, t, sq);
   if (i < 0) {
     PieceMissing();
     return;
   }
   int n = --o->pieceCnt[t];
-  o->pieceList[t][i] = o->pieceList[t][n];
+  const unsigned char last = o->pieceList[t][n];
+  o->pieceList[t][i] = last;
+  o->listSlot[last & 127] = static_cast<unsigned char>(i);
   FlipSets(o, t, bb::Bit88(sq));
   o->posKey ^= Hconst[t][sq];
   if (t == PieceType(PAWN, 1) || t == PieceType(PAWN, 0)) o->pawnKey ^= Hconst[t][sq];
@@ -99,6 +114,7 @@ HOT void AddAt(Orvane* o, int t, int sq) {
     return;
   }
   o->pieceList[t][n] = (unsigned char)sq;
+  o->listSlot[sq & 127] = static_cast<unsigned char>(n);
   o->pieceCnt[t] = (signed char)(n + 1);
   FlipSets(o, t, bb::Bit88(sq));
   o->posKey ^= Hconst[t][sq];
@@ -107,12 +123,13 @@ HOT void AddAt(Orvane* o, int t, int sq) {
 }
 
 HOT void MoveAt(Orvane* o, int t, int from, int to) {
-  int i = Slot(o->pieceList[t], o->pieceCnt[t], from);
+  int i = Place(o, t, from);
   if (i < 0) {
     PieceMissing();
     return;
   }
   o->pieceList[t][i] = (unsigned char)to;
+  o->listSlot[to & 127] = static_cast<unsigned char>(i);
   FlipSets(o, t, bb::Bit88(from) | bb::Bit88(to));
   unsigned long long k = Hconst[t][from] ^ Hconst[t][to];
   o->posKey ^= k;

@@ -73,6 +73,9 @@ class Orvane {
   // by type, and by side (1 White, 0 Black); kept with the lists.
   uint64_t typeSet[13];
   uint64_t sideSet[2];
+  // By 0x88 square, the place of the piece there in its pieceList row (a
+  // hint kept with the lists: make and unmake check it before use).
+  unsigned char listSlot[128];
   Move_t pvTable[230];  // triangular, rows 0..PV_MAX_PLY; row 0 is the principal line
 
   // ---- search: step-wise and recursive alpha-beta, ordering ----
@@ -202,7 +205,7 @@ class Orvane {
                  GameHistory* hist, int histCnt, long long posKey, long long pawnKey,
                  int matSig);
   unsigned char* FindPiece(char type, unsigned char square);
-  // Square sets from scratch, from the piece lists (board.cpp).
+  // Square sets and list places from scratch, from the piece lists (board.cpp).
   void ComputeSquareSets();
   // Keys from scratch, from the piece lists.
   void ComputeKeys(unsigned long long* pos, unsigned long long* pawn, unsigned int* sig) const;

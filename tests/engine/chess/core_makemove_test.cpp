@@ -215,3 +215,25 @@ TEST(CoreMakeMove, CaptureUndoListsTheVictimLast) {
 }
 
 }  // namespace
+
+TEST(CoreMakeMove, RowsReorderedByHandStillMakeAndUndo) {
+  // Make and unmake keep each piece's place in its row; a row rearranged
+  // without them (as a hand-made position may be) is searched instead.
+  Merrow o;
+  ASSERT_EQ(SetFen(o, "4k3/8/8/8/8/8/2K5/n1n1n3 w - - 0 1"), 1);
+  std::swap(o.pieceList[8][0], o.pieceList[8][1]);
+  ASSERT_EQ(Row(o, 8), (std::vector<std::string>{"c1", "a1", "e1"}));
+  Move_t m;
+  ASSERT_TRUE(FindMove(o, "c2c1", &m));
+  short captured;
+  o.DoMove(&m, &captured, &o.castling, &o.epFile, 1, 0);
+  EXPECT_EQ(Row(o, 8), (std::vector<std::string>{"e1", "a1"}));
+  ExpectConsistent(o, "after c2c1");
+  o.UndoMove(&m, captured, &o.epFile, 0, &o.castling, 0, 1, 0);
+  EXPECT_EQ(Row(o, 8), (std::vector<std::string>{"e1", "a1", "c1"}));
+  ExpectConsistent(o, "after its undo");
+  ASSERT_TRUE(FindMove(o, "c2b1", &m));
+  o.DoMove(&m, &captured, &o.castling, &o.epFile, 1, 0);
+  o.UndoMove(&m, captured, &o.epFile, 0, &o.castling, 0, 1, 0);
+  EXPECT_EQ(Row(o, 6), (std::vector<std::string>{"c2"}));
+}
