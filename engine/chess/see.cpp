@@ -12,14 +12,9 @@ namespace {
 const int kValue[7] = {0, 100, 325, 325, 500, 975, 20000};
 
 inline int KindOf(int16_t code) {
-  int k = 1;
-  int c = code & 0x0FFF;
-  if (c > M_WHITE) c >>= 6;  // black codes are the white ones shifted by six
-  while (c > 1) {
-    c >>= 1;
-    ++k;
-  }
-  return k;
+  const int c = code & 0x0FFF;
+  const int t = c <= 0x800 ? StaticPieceIndex[c] : 0;
+  return t > BLACK_TYPES ? t - BLACK_TYPES : t;
 }
 
 // The least valuable piece of side white (1) or black (0) that reaches sq
