@@ -75,6 +75,7 @@ const EvalParams& P = evalParams;
 // out at all (the tuner's traced evaluation works out every one).
 struct TermsOn {
   bool threats, outposts, kingAttackers, passedFree, space;
+  bool checks, hanging, bishopPawns, pawnCount, minorBehind, rookBehind, storm;
 };
 
 bool AnyWeight(const int* v, int n) {
@@ -92,11 +93,21 @@ TermsOn TermsOf(const EvalParams& p) {
   on.kingAttackers = AnyWeight(p.kingAttackers, 8);
   on.passedFree = AnyWeight(p.passedFree, 8);
   on.space = p.spaceMg != 0;
+  on.checks = AnyWeight(p.safeCheck, 4);
+  on.hanging = p.hangingMg || p.hangingEg;
+  on.bishopPawns = p.bishopPawnsMg || p.bishopPawnsEg;
+  on.pawnCount = p.knightPawnsMg || p.knightPawnsEg || p.rookPawnsMg || p.rookPawnsEg;
+  on.minorBehind = p.minorBehindPawnMg || p.minorBehindPawnEg;
+  on.rookBehind = p.rookBehindPasserMg || p.rookBehindPasserEg;
+  on.storm = AnyWeight(p.storm, 8);
   return on;
 }
 
 TermsOn termsOn = TermsOf(evalParams);
-const TermsOn kAllTerms = {true, true, true, true, true};
+const TermsOn kAllTerms = {true, true, true, true, true, true, true, true, true, true, true, true};
+
+// The light squares (a8 is one).
+const bb::Set kLight = 0xAA55AA55AA55AA55ULL;
 
 // The placement weights of the pieces but the pawns by type and 0x88
 // square, the piece's own weight added and the sign of its side applied:
@@ -183,6 +194,16 @@ class Evaluator {
     t.eg += eg;
     if (Cnt(o_.pieceCnt, BISHOP, COLOR_WHITE) >= 2) t.Add(1, &P.bishopPairMg, &P.bishopPairEg);
     if (Cnt(o_.pieceCnt, BISHOP, COLOR_BLACK) >= 2) t.Add(-1, &P.bishopPairMg, &P.bishopPairEg);
+    if (on_.pawnCount) {
+      // Knights gain with the pawns that block the board, rooks with the
+      // files they open.
+      for (int side = 1; side >= 0; --side) {
+        const int sign = side ? 1 : -1, extra = Cnt(o_.pieceCnt, PAWN, side) - 5;
+        const int knights = Cnt(o_.pieceCnt, KNIGHT, side), rooks = Cnt(o_.pieceCnt, ROOK, side);
+        if (knights && extra) t.Add(sign * knights * extra, &P.knightPawnsMg, &P.knightPawnsEg);
+        if (rooks && extra) t.Add(sign * rooks * extra, &P.rookPawnsMg, &P.rookPawnsEg);
+      }
+    }
   }
 
   // The pieces of one kind and side: their number and their squares.
@@ -228,9 +249,13 @@ class Evaluator {
   void Pieces(T& t) {
     const bb::Set* occ = o_.sideSet;
     const bb::Set all = occ[0] | occ[1];
+    // What each side's pieces attack, by kind (knight .. queen), own men
+    // included: for the safe checks and the pieces no one guards.
+    bb::Set att[2][4] = {};
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
       const int enemyKing = king_[1 - side];
+      const int ahead = side ? -16 : 16;
       const bb::Set own = occ[side], enemy = occ[1 - side];
       // Squares an enemy pawn guards; the enemy king and its neighbours.
       const bb::Set guarded = pf_->pawnAtt[1 - side];
@@ -243,25 +268,37 @@ class Evaluator {
       int byMinor[7] = {0}, byRook[7] = {0};
       for (int i = 0; i < o_.pieceCnt[knights]; ++i) {
         const int sq = o_.pieceList[knights][i];
-        const bb::Set reach = bb::kTables.knight[bb::Sq64(sq)] & ~own;
+        const bb::Set full = bb::kTables.knight[bb::Sq64(sq)], reach = full & ~own;
+        att[side][0] |= full;
         const int mob = bb::Count(reach & ~guarded), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[0][mob], &P.mobEg[0][mob]);
         if (hits) units += hits * P.attackUnits[0], ++attackers;
         if (on_.outposts && Outpost(sq, side)) t.Add(sign, &P.outpostMg[0], &P.outpostEg[0]);
+        if (on_.minorBehind && (b_[sq + ahead] & M_PAWN))
+          t.Add(sign, &P.minorBehindPawnMg, &P.minorBehindPawnEg);
       }
       for (int i = 0; i < o_.pieceCnt[bishops]; ++i) {
         const int sq = o_.pieceList[bishops][i];
-        const bb::Set reach = bb::BishopTargets(bb::Sq64(sq), all) & ~own;
+        const bb::Set full = bb::BishopTargets(bb::Sq64(sq), all), reach = full & ~own;
+        att[side][1] |= full;
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
         if (hits) units += hits * P.attackUnits[1], ++attackers;
         if (on_.outposts && Outpost(sq, side)) t.Add(sign, &P.outpostMg[1], &P.outpostEg[1]);
+        if (on_.minorBehind && (b_[sq + ahead] & M_PAWN))
+          t.Add(sign, &P.minorBehindPawnMg, &P.minorBehindPawnEg);
+        if (on_.bishopPawns) {
+          const bb::Set colour = bb::Has(kLight, bb::Sq64(sq)) ? kLight : ~kLight;
+          if (const int n = bb::Count(pf_->pawns[side] & colour))
+            t.Add(sign * n, &P.bishopPawnsMg, &P.bishopPawnsEg);
+        }
       }
       for (int i = 0; i < o_.pieceCnt[rooks]; ++i) {
         const int sq = o_.pieceList[rooks][i];
-        const bb::Set reach = bb::RookTargets(bb::Sq64(sq), all) & ~own;
+        const bb::Set full = bb::RookTargets(bb::Sq64(sq), all), reach = full & ~own;
+        att[side][2] |= full;
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, ROOK, byRook);
         t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
@@ -274,7 +311,9 @@ class Evaluator {
           t.Add(sign, &P.rookSeventhMg, &P.rookSeventhEg);
       }
       for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
-        const bb::Set reach = bb::QueenTargets(bb::Sq64(o_.pieceList[queens][i]), all) & ~own;
+        const bb::Set full = bb::QueenTargets(bb::Sq64(o_.pieceList[queens][i]), all);
+        const bb::Set reach = full & ~own;
+        att[side][3] |= full;
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         t.Add(sign, &P.mobMg[3][mob], &P.mobEg[3][mob]);
         if (hits) units += hits * P.attackUnits[3], ++attackers;
@@ -293,6 +332,34 @@ class Evaluator {
         if (byRook[k]) t.Add(sign * byRook[k], &P.threatRookMg[k - 1], &P.threatRookEg[k - 1]);
       }
       if (on_.threats) PawnThreats(t, side);
+    }
+    if (on_.checks || on_.hanging)
+      for (int side = 1; side >= 0; --side) ChecksAndHanging(t, side, att);
+  }
+
+  // For side against the enemy: kinds of pieces that can check from a
+  // square no enemy man guards, and enemy pieces attacked that nothing guards.
+  template <class T>
+  void ChecksAndHanging(T& t, int side, const bb::Set (*att)[4]) const {
+    const int sign = side ? 1 : -1, enemy = 1 - side;
+    const int ek = bb::Sq64(king_[enemy]);
+    const bb::Set* occ = o_.sideSet;
+    const bb::Set all = occ[0] | occ[1];
+    const bb::Set guards = pf_->pawnAtt[enemy] | bb::kTables.king[ek] | att[enemy][0] |
+                           att[enemy][1] | att[enemy][2] | att[enemy][3];
+    if (on_.checks) {
+      const bb::Set safe = ~occ[side] & ~guards;
+      const bb::Set diag = bb::BishopTargets(ek, all), ortho = bb::RookTargets(ek, all);
+      const bb::Set from[4] = {bb::kTables.knight[ek], diag, ortho, diag | ortho};
+      for (int k = 0; k < 4; ++k)
+        if (from[k] & safe & att[side][k]) t.Add(sign, &P.safeCheck[k], nullptr);
+    }
+    if (on_.hanging) {
+      const bb::Set hits = pf_->pawnAtt[side] | bb::kTables.king[bb::Sq64(king_[side])] |
+                           att[side][0] | att[side][1] | att[side][2] | att[side][3];
+      const bb::Set pieces = occ[enemy] & ~pf_->pawns[enemy] & ~bb::Bit(ek);
+      if (const int n = bb::Count(pieces & hits & ~guards))
+        t.Add(sign * n, &P.hangingMg, &P.hangingEg);
     }
   }
 
@@ -378,6 +445,12 @@ class Evaluator {
         else if (ahead != 1)
           t.Add(sign, &P.shieldMissing, nullptr);
         if (pf_->cnt[0][f] == 0 && pf_->cnt[1][f] == 0) t.Add(sign, &P.shieldOpenFile, nullptr);
+        // The enemy pawn nearest the king on the file, by its rank from
+        // the king's side.
+        if (on_.storm && pf_->cnt[1 - side][f]) {
+          const int near = side ? 7 - pf_->maxRow[0][f] : pf_->minRow[1][f];
+          t.Add(sign, &P.storm[near], nullptr);
+        }
       }
     }
   }
@@ -418,13 +491,42 @@ class Evaluator {
         const int sq = o_.pieceList[pt][i], f = File(sq);
         const bool left = f > 0 && pf.cnt[side][f - 1] > 0;
         const bool right = f < 7 && pf.cnt[side][f + 1] > 0;
-        if (!left && !right) t.Add(sign, &P.isolatedMg, &P.isolatedEg);
+        const bool isolated = !left && !right;
+        if (isolated) t.Add(sign, &P.isolatedMg, &P.isolatedEg);
+        PawnShape(t, sq, side, isolated);
         if (Passed(sq, side) && e.nPassed < 16)
           e.passed[e.nPassed++] = static_cast<unsigned char>(sq | (side ? 0x80 : 0));
       }
       // The room behind the pawns is the pawns' own affair: cached with them.
       if (on_.space) Space(t, side);
     }
+  }
+
+  // Supported, side by side, backward, weak and unopposed: one pawn's
+  // standing among the pawns.
+  template <class T>
+  void PawnShape(T& t, int sq, int side, bool isolated) const {
+    const PawnFiles& pf = *pf_;
+    const int sign = side ? 1 : -1, rr = RelRank(sq, side), f = File(sq), r = Row(sq);
+    const int own = side ? WPAWN : BPAWN, enemy = side ? BPAWN : WPAWN;
+    if (bb::Has(pf.pawnAtt[side], bb::Sq64(sq))) t.Add(sign, &P.supportedMg[rr], &P.supportedEg[rr]);
+    if (b_[sq - 1] == own || b_[sq + 1] == own) t.Add(sign, &P.phalanxMg[rr], &P.phalanxEg[rr]);
+    // Left behind: no pawn of its own beside it or behind it on the
+    // neighbouring files, and an enemy pawn takes or holds its next square.
+    bool backward = false;
+    if (!isolated) {
+      bool behind = false;
+      for (int g = f - 1; g <= f + 1; g += 2) {
+        if (g < 0 || g > 7) continue;
+        if (side ? pf.maxRow[1][g] >= r : pf.minRow[0][g] <= r) behind = true;
+      }
+      const int stop = sq + (side ? -16 : 16);
+      backward = !behind && (b_[stop] == enemy || bb::Has(pf.pawnAtt[1 - side], bb::Sq64(stop)));
+      if (backward) t.Add(sign, &P.backwardMg, &P.backwardEg);
+    }
+    const bool opposed = side ? pf.minRow[0][f] < r : pf.maxRow[1][f] > r;
+    if ((isolated || backward) && !opposed)
+      t.Add(sign, &P.weakUnopposedMg, &P.weakUnopposedEg);
   }
 
   // True when a pawn of side attacks sq.
@@ -483,6 +585,12 @@ class Evaluator {
     }
     t.Merge(p);
     if (on_.passedFree && !PieceAhead(sq, side)) t.Add(sign, nullptr, &P.passedFree[rr]);
+    if (on_.rookBehind) {
+      // The first man behind it on its file is a rook of its own.
+      int s = sq - (side ? -16 : 16);
+      while (b_[s] == 0) s -= side ? -16 : 16;
+      if (b_[s] == (side ? WROOK : BROOK)) t.Add(sign, &P.rookBehindPasserMg, &P.rookBehindPasserEg);
+    }
     // Pawn ending: the enemy king outside the pawn's square cannot catch it.
     if (Officers(o_.pieceCnt, 1 - side) == 0) {
       const int promo = side ? File(sq) : 112 + File(sq);

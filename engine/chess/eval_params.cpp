@@ -172,6 +172,19 @@ constexpr EvalParams kDefaultEvalParams = {
     {21, 14, 3, 6}, {5, 4, 3, 0}, {-2, 9, 13, 19, 14}, {21, 13, 6, 8, 2}, {3, 11, 13, 0, 8}, {23, 15, 12, 2, 2},
     // passedFree, outpostMg, outpostEg, spaceMg
     {0, 0, 1, 2, 3, 6, 7, 0}, {15, 10}, {13, 7}, 3,
+    // supportedMg, supportedEg, phalanxMg, phalanxEg
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+    // backwardMg, backwardEg, weakUnopposedMg, weakUnopposedEg
+    0, 0, 0, 0,
+    // rookBehindPasserMg, rookBehindPasserEg, bishopPawnsMg, bishopPawnsEg
+    0, 0, 0, 0,
+    // safeCheck, storm
+    {0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+    // hangingMg, hangingEg, knightPawnsMg, knightPawnsEg, rookPawnsMg, rookPawnsEg
+    0, 0, 0, 0, 0, 0,
+    // minorBehindPawnMg, minorBehindPawnEg
+    0, 0,
 };
 // clang-format on
 
@@ -198,7 +211,14 @@ constexpr EvalParamInfo kTable[] = {
     EVAL_PARAM(threatPawnMg), EVAL_PARAM(threatPawnEg),  EVAL_PARAM(threatMinorMg),
     EVAL_PARAM(threatMinorEg), EVAL_PARAM(threatRookMg), EVAL_PARAM(threatRookEg),
     EVAL_PARAM(passedFree),   EVAL_PARAM(outpostMg),     EVAL_PARAM(outpostEg),
-    EVAL_PARAM(spaceMg),
+    EVAL_PARAM(spaceMg),      EVAL_PARAM(supportedMg),   EVAL_PARAM(supportedEg),
+    EVAL_PARAM(phalanxMg),    EVAL_PARAM(phalanxEg),     EVAL_PARAM(backwardMg),
+    EVAL_PARAM(backwardEg),   EVAL_PARAM(weakUnopposedMg), EVAL_PARAM(weakUnopposedEg),
+    EVAL_PARAM(rookBehindPasserMg), EVAL_PARAM(rookBehindPasserEg), EVAL_PARAM(bishopPawnsMg),
+    EVAL_PARAM(bishopPawnsEg), EVAL_PARAM(safeCheck),    EVAL_PARAM(storm),
+    EVAL_PARAM(hangingMg),    EVAL_PARAM(hangingEg),     EVAL_PARAM(knightPawnsMg),
+    EVAL_PARAM(knightPawnsEg), EVAL_PARAM(rookPawnsMg),  EVAL_PARAM(rookPawnsEg),
+    EVAL_PARAM(minorBehindPawnMg), EVAL_PARAM(minorBehindPawnEg),
 };
 #undef EVAL_PARAM
 const int kTableSize = static_cast<int>(sizeof kTable / sizeof kTable[0]);

@@ -31,6 +31,20 @@ struct EvalParams {
   int passedFree[8];                // nothing on the way to promotion
   int outpostMg[2], outpostEg[2];   // knight, bishop
   int spaceMg;                      // per safe square behind the centre
+  // Pawns guarded by a pawn of their own, and side by side with one, by rank.
+  int supportedMg[8], supportedEg[8];
+  int phalanxMg[8], phalanxEg[8];
+  // A pawn its neighbours left behind whose next square an enemy pawn holds;
+  // and a backward or isolated one that no enemy pawn faces on its file.
+  int backwardMg, backwardEg, weakUnopposedMg, weakUnopposedEg;
+  int rookBehindPasserMg, rookBehindPasserEg;
+  int bishopPawnsMg, bishopPawnsEg;   // per own pawn on the bishop's colour
+  int safeCheck[4];                   // N .. Q can check where no enemy guards
+  int storm[8];                       // the enemy's nearest pawn before the king, by rank
+  int hangingMg, hangingEg;           // enemy pieces attacked and not guarded at all
+  // Per knight and per rook, times the side's pawns above five.
+  int knightPawnsMg, knightPawnsEg, rookPawnsMg, rookPawnsEg;
+  int minorBehindPawnMg, minorBehindPawnEg;
 };
 
 const int kEvalParamCount = static_cast<int>(sizeof(EvalParams) / sizeof(int));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,34 @@ inline bool FindMove(Orvane& o, const char* text, Move_t* out) {
     }
   }
   return false;
+}
+
+// The same position with colours swapped and the board turned upside down.
+inline std::string Mirror(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string board, side, castle, ep, half = "0", full = "1";
+  in >> board >> side >> castle >> ep >> half >> full;
+  std::vector<std::string> ranks;
+  std::string r;
+  for (char c : board + "/") {
+    if (c == '/') {
+      ranks.push_back(r);
+      r.clear();
+    } else {
+      r += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
+                                                        : static_cast<char>(std::toupper(c));
+    }
+  }
+  std::string out;
+  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) out += (out.empty() ? "" : "/") + *it;
+  std::string c2;
+  for (char c : castle)
+    c2 += c == '-' ? c
+                   : (std::isupper(static_cast<unsigned char>(c))
+                          ? static_cast<char>(std::tolower(c))
+                          : static_cast<char>(std::toupper(c)));
+  if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
+  return out + " " + (side == "w" ? "b" : "w") + " " + c2 + " " + ep + " " + half + " " + full;
 }
 
 }  // namespace core_test

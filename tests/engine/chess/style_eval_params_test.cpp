@@ -103,7 +103,17 @@ TEST_F(EvalParamsTest, HandSetWeightsGiveTheirOldScores) {
   for (const auto& c : cases) EXPECT_EQ(White(c.fen), c.white) << c.fen;
 }
 
-// The traced evaluation scores alike, and its terms add up to the score.
+// The terms of the pawns' shape, the pieces' standing and the checks.
+const char* kShapeTerms[] = {
+    "supportedMg", "supportedEg", "phalanxMg", "phalanxEg", "backwardMg", "backwardEg",
+    "weakUnopposedMg", "weakUnopposedEg", "rookBehindPasserMg", "rookBehindPasserEg",
+    "bishopPawnsMg", "bishopPawnsEg", "safeCheck", "storm", "hangingMg", "hangingEg",
+    "knightPawnsMg", "knightPawnsEg", "rookPawnsMg", "rookPawnsEg", "minorBehindPawnMg",
+    "minorBehindPawnEg",
+};
+
+// The traced evaluation scores alike, and its terms add up to the score,
+// under today's weights and with every shape term weighed as well.
 TEST_F(EvalParamsTest, TraceAgreesWithTheEvaluation) {
   const char* fens[] = {
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -113,9 +123,24 @@ TEST_F(EvalParamsTest, TraceAgreesWithTheEvaluation) {
       // King danger for either side.
       "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1",
       "r5k1/ppp2ppp/8/8/6n1/3b1q2/PPP2PPP/R1B2RK1 w - - 0 1",
+      // Pawn shapes, a rook behind its passer, a storm and loose pieces.
+      "4k3/8/8/4p3/2P5/3P4/8/3RK3 w - - 0 1",
+      "1k6/ppp5/8/3P4/6pp/2b5/5PPP/3R2K1 b - - 0 1",
+      "r1bq1rk1/pp3ppp/2n5/2bpp1N1/8/2NP2P1/PPP1PPBP/R2Q1RK1 w - - 0 9",
   };
   std::unique_ptr<EvalTrace> t(new EvalTrace);
   const int* w = EvalParamData(evalParams);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      // Weights of either sign, none zero.
+      int j = 0;
+      for (const char* name : kShapeTerms) {
+        const EvalParamInfo& e = Named(name);
+        for (int i = 0; i < e.count; ++i, ++j)
+          EvalParamData(evalParams)[e.offset + i] = (j % 2 ? -1 : 1) * (3 + j % 11);
+      }
+      EvalFullClearCache();
+    }
   for (const char* f : fens) {
     Merrow o;
     ASSERT_EQ(SetFen(o, f), 1);
@@ -125,6 +150,7 @@ TEST_F(EvalParamsTest, TraceAgreesWithTheEvaluation) {
     for (int i = 0; i < kEvalParamCount; ++i)
       sum += (t->mg[i] * t->phase + t->eg[i] * (24 - t->phase)) / 24.0 * w[i];
     EXPECT_NEAR(t->material + sum * t->scale / 16.0, score, 2.0) << f;
+  }
   }
 }
 
@@ -165,6 +191,48 @@ TEST_F(EvalParamsTest, NewTermsFireWhereTheyShould) {
       // units each; none without the queen.
       {"kingDanger", 6, false, "6k1/5ppp/8/6N1/8/3B4/8/3QK3 w - - 0 1", 1},
       {"kingDanger", 6, false, "6k1/5ppp/8/6N1/8/3B4/8/3RK3 w - - 0 1", 0},
+      // d4 guarded by e3; not by e2.
+      {"supportedMg", 3, false, "4k3/8/8/8/3P4/4P3/8/4K3 w - - 0 1", 1},
+      {"supportedMg", 3, false, "4k3/8/8/8/3P4/8/4P3/4K3 w - - 0 1", 0},
+      // d4 and e4 side by side; d4 and e3 not.
+      {"phalanxEg", 3, true, "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", 2},
+      {"phalanxEg", 3, true, "4k3/8/8/8/3P4/4P3/8/4K3 w - - 0 1", 0},
+      // d3 left behind by c4, e5 takes its next square; without e5 it is not.
+      {"backwardMg", 0, false, "4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", 1},
+      {"backwardMg", 0, false, "4k3/8/8/8/2P5/3P4/8/4K3 w - - 0 1", 0},
+      {"backwardMg", 0, false, "4k3/8/8/4p3/2P5/2PP4/8/4K3 w - - 0 1", 0},  // c3 beside it
+      // A lone pawn no enemy pawn faces; the same faced by d6.
+      {"weakUnopposedEg", 0, true, "4k3/8/8/8/8/3P4/8/4K3 w - - 0 1", 1},
+      {"weakUnopposedEg", 0, true, "4k3/8/3p4/8/8/3P4/8/4K3 w - - 0 1", 0},
+      // The rook on d1 behind the passer on d5; a knight between them.
+      {"rookBehindPasserEg", 0, true, "4k3/p7/8/3P4/8/8/8/3RK3 w - - 0 1", 1},
+      {"rookBehindPasserEg", 0, true, "4k3/p7/8/3P4/8/3N4/8/3RK3 w - - 0 1", 0},
+      // The bishop on c1 and the pawn on d2 share the dark squares; on d1
+      // the bishop is a light one.
+      {"bishopPawnsMg", 0, false, "4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 1},
+      {"bishopPawnsMg", 0, false, "4k3/8/8/8/8/8/3P4/3BK3 w - - 0 1", 0},
+      // Knight to f6 checks; with g7 guarding f6 and h6 it is no safe check.
+      {"safeCheck", 0, false, "6k1/8/8/8/4N3/8/8/4K3 w - - 0 1", 1},
+      {"safeCheck", 0, false, "6k1/6p1/8/8/4N3/8/8/4K3 w - - 0 1", 0},
+      // The queen checks from d8 or d5; a rook on f8 guards d8 and the
+      // bishop on e6 d5.
+      {"safeCheck", 3, false, "6k1/p7/8/8/8/8/8/3QK3 w - - 0 1", 1},
+      {"safeCheck", 3, false, "5rk1/p7/4b3/8/8/8/8/3QK3 w - - 0 1", 0},
+      // A black pawn on h4 before the white king on g1; none on its files.
+      {"storm", 3, false, "k7/8/8/8/7p/8/5PPP/6K1 w - - 0 1", 1},
+      {"storm", 3, false, "k7/8/8/8/p7/8/5PPP/6K1 w - - 0 1", 0},
+      // The knight hits a bishop nothing guards; e6 guards it.
+      {"hangingMg", 0, false, "4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1", 1},
+      {"hangingMg", 0, false, "4k3/8/4p3/3b4/8/4N3/8/4K3 w - - 0 1", 0},
+      // Knights by eight pawns (three above five), a rook by three (no lone
+      // king: its hunt has no terms).
+      {"knightPawnsMg", 0, false, "4k3/pppppppp/8/8/8/8/PPPPPPPP/1N2K3 w - - 0 1", 3},
+      {"knightPawnsMg", 0, false, "4k3/pppppppp/8/8/8/8/PPPPP3/1N2K3 w - - 0 1", 0},
+      {"rookPawnsEg", 0, true, "4k3/7p/8/8/8/8/PPP5/R3K3 w - - 0 1", -2},
+      // A knight right behind a pawn of either side; beside it, no.
+      {"minorBehindPawnMg", 0, false, "4k3/8/8/8/3P4/3N4/8/4K3 w - - 0 1", 1},
+      {"minorBehindPawnMg", 0, false, "4k3/8/8/8/3p4/3N4/8/4K3 w - - 0 1", 1},
+      {"minorBehindPawnMg", 0, false, "4k3/8/8/8/3P4/2N5/8/4K3 w - - 0 1", 0},
   };
   std::unique_ptr<EvalTrace> t(new EvalTrace);
   for (const auto& c : cases) {
@@ -173,6 +241,11 @@ TEST_F(EvalParamsTest, NewTermsFireWhereTheyShould) {
     EvalFullTraced(o, o.color, t.get());
     const int i = Named(c.name).offset + c.index;
     EXPECT_EQ(static_cast<int>(c.eg ? t->eg[i] : t->mg[i]), c.expected) << c.name << " " << c.fen;
+    // The colours swapped: the same term for Black.
+    const std::string m = Mirror(c.fen);
+    ASSERT_EQ(SetFen(o, m.c_str()), 1) << m;
+    EvalFullTraced(o, o.color, t.get());
+    EXPECT_EQ(static_cast<int>(c.eg ? t->eg[i] : t->mg[i]), -c.expected) << c.name << " " << m;
   }
   // Space: the start position has it alike for both; a pawn on e5 frees
   // e2 and takes d6 and f6 from Black.

@@ -38,34 +38,6 @@ class StyleTest : public ::testing::Test {
   }
 };
 
-// The same position with colours swapped and the board turned upside down.
-std::string Mirror(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string board, side, castle, ep, half = "0", full = "1";
-  in >> board >> side >> castle >> ep >> half >> full;
-  std::vector<std::string> ranks;
-  std::string r;
-  for (char c : board + "/") {
-    if (c == '/') {
-      ranks.push_back(r);
-      r.clear();
-    } else {
-      r += std::isupper(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c))
-                                                        : static_cast<char>(std::toupper(c));
-    }
-  }
-  std::string out;
-  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) out += (out.empty() ? "" : "/") + *it;
-  std::string c2;
-  for (char c : castle)
-    c2 += c == '-' ? c
-                   : (std::isupper(static_cast<unsigned char>(c))
-                          ? static_cast<char>(std::tolower(c))
-                          : static_cast<char>(std::toupper(c)));
-  if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-  return out + " " + (side == "w" ? "b" : "w") + " " + c2 + " " + ep + " " + half + " " + full;
-}
-
 TEST_F(StyleTest, MirroredPositionsScoreAlikeForTheMover) {
   const char* fens[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
