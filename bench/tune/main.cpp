@@ -16,6 +16,8 @@
 //     defaults' initializer (-cpp)
 //   bench_tune loss [-params FILE] POSITIONS
 //     the best k and the loss of the weights
+//   bench_tune speed [-params FILE] [-rounds N] POSITIONS
+//     the evaluation's own time per position, the search left out
 //   bench_tune params [-cpp] [FILE]
 //     the default weights (or FILE's over them) as text, or as the
 //     defaults' initializer
@@ -46,6 +48,7 @@ int Usage() {
                "                      [-monotone NAME,...] [-curve NAME,...] [-search NAME,...]\n"
                "                      [-rounds N] [-lambda L] [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
+               "       bench_tune speed [-params FILE] [-rounds N] POSITIONS\n"
                "       bench_tune params [-cpp] [FILE]\n"
                "       bench_tune explain [-params FILE] FEN...\n");
   return 2;
@@ -291,6 +294,31 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   return 0;
 }
 
+int Speed(const std::vector<std::string>& args) {
+  std::string positions;
+  int rounds = 3;
+  for (size_t i = 0; i < args.size(); ++i) {
+    double x;
+    if (args[i] == "-params" && i + 1 < args.size()) {
+      if (!LoadParams(args[++i])) return 1;
+    } else if (args[i] == "-rounds" && i + 1 < args.size() && Number(args[i + 1], 1, 1e4, &x)) {
+      rounds = static_cast<int>(x), ++i;
+    } else if (positions.empty() && (args[i] == "-" || args[i][0] != '-')) {
+      positions = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (positions.empty()) return Usage();
+  TuneSet set;
+  if (!ReadPositions(positions, &set)) return 1;
+  long long checksum = 0;
+  const double ns = tune_speed(set, rounds, &checksum);
+  std::printf("%.1f ns an evaluation over %zu positions, %d rounds (scores sum to %lld)\n", ns,
+              set.fens.size(), rounds, checksum);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +336,7 @@ int main(int argc, char** argv) {
     return Play(args);
   }
   if (mode == "fit" || mode == "loss") return Fit(args, mode == "fit");
+  if (mode == "speed") return Speed(args);
   if (mode == "explain") {
     size_t i = 0;
     if (args.size() >= 2 && args[0] == "-params") {

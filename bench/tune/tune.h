@@ -96,6 +96,9 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
 double tune_curve(double a, double b, double cap, int i, int n);
 // Each weight's share of the evaluation of one position, White's view.
 void tune_explain(const std::string& fen, FILE* out);
+// Nanoseconds per evaluation of the set's positions by the search's own
+// evaluation (caches emptied each round); the scores' sum in *checksum.
+double tune_speed(const TuneSet& set, int rounds, long long* checksum);
 // Steps the named weights (those no gradient reaches, e.g. the attack
 // units) one by one while the real evaluation's loss falls.
 void tune_local_search(const TuneSet& set, const std::vector<std::string>& names, double k,
