@@ -32,6 +32,15 @@
 #     build/bench/bench_tune fit -params /tmp/first-fit.txt -lambda 0.5 \
 #       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
 #       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
+# The weights of bench/data/tune-fit.txt now add the terms of the pawns'
+# shape, the pieces' standing and the safe checks, fitted from 0 with all
+# the others from the file as of commit ec6e7fd, the same way:
+#   git show ec6e7fd:bench/data/tune-fit.txt > /tmp/second-fit.txt
+#   tail -n 22 tests/engine/chess/eval_handset.txt >> /tmp/second-fit.txt  # the new ones at 0
+#   xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz bench/data/tune-play2.epd.xz |
+#     build/bench/bench_tune fit -params /tmp/second-fit.txt -lambda 0.5 \
+#       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
+#       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
