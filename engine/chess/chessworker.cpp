@@ -111,6 +111,19 @@ void CountHeld(bool waiting) {
   }
 }
 
+// A new search has begun, so every job of an older one is over, whether
+// or not its stop has come yet (stops travel from their givers, the new
+// root from the master): each is dropped, stopping what it gave away, and
+// its giver gets its move back, so that nobody waits for it.
+void DropOlderJobs(Communicator* comm, int searchId) {
+  for (Job* j = jobs.SelectJob(); j;) {
+    ChessJob* job = static_cast<ChessJob*>(j);
+    j = Job::NextJob_Pointer(j);
+    if (job->workId == 0 || job->searchId >= searchId) continue;
+    HandBackJob(comm, &jobs, job);
+  }
+}
+
 void SleepMicros(long us) {
   struct timespec ts = {0, us * 1000};
   nanosleep(&ts, nullptr);
@@ -204,15 +217,9 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
     case ORACLE_MESSAGE:
       TakeRoot(comm, m);
       break;
-    case RESULT_MESSAGE: {
-      ResultPackage r;
-      if (DecodeResult(m->data, m->length, &r))
-        MergeResult(comm, &jobs, H, m->sender, r, nullptr);
-      else
-        CommPrint::mefprint(comm->GetID(), "Result of %d bytes from %d dropped: malformed\n",
-                            m->length, m->sender);
+    case RESULT_MESSAGE:
+      TakeResult(comm, &jobs, H, m, nullptr);
       break;
-    }
     case STOP_MESSAGE:
       StopWork(comm, &jobs, m->sender, m->info1, m->info2, 0);
       break;
@@ -238,7 +245,10 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
     if (askedAt >= 0) askedAt = idleSince;
   }
   oldchessjob = nullptr;
-  if (!DecodeRoot(m->data, m->length, &p) || !RootIsSound(p)) {
+  const bool sound = DecodeRoot(m->data, m->length, &p) && RootIsSound(p);
+  // A new search: whatever is held of the last one is over.
+  DropOlderJobs(comm, sound && p.searchId > m->info1 ? p.searchId : m->info1);
+  if (!sound) {
     // Answered all the same, so the search starts; this worker sits it out.
     CommPrint::mefprint(comm->GetID(), "Root position of %d bytes refused\n", m->length);
     noRoot = 1;
@@ -277,12 +287,18 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   askAfterUs = 0;
   static WorkPackage w;
   if (!ReadPackage(comm, m, &w)) return;
-  if (w.searchId < hyd.searchId) return;  // an older search's
-  // A package given just before the master answered: its giver is being
-  // stopped too, and this worker rests.
-  if (noRoot || resting) {
+  // An older iteration's package (its giver may not have been stopped
+  // yet), or one given just before the master answered: the giver gets it
+  // back.
+  if (noRoot || resting || w.searchId < hyd.searchId) {
     RefusePackage(comm, m->sender, w);
     return;
+  }
+  // A later iteration of the same root: what this worker holds of the
+  // earlier ones is over.
+  if (w.searchId > hyd.searchId) {
+    hyd.searchId = w.searchId;
+    DropOlderJobs(comm, w.searchId);
   }
   if (rootAtUs >= 0) {
     firstWorkUs += NowUs() - rootAtUs;
@@ -291,16 +307,16 @@ void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   }
 
   ChessJob* job = new ChessJob;
-  // The storage of the last package's job comes back from the pool; it is
-  // set up from the root position all the same, so its draw test sees the
-  // game history as any other job's does.
-  // (A job held below it, waiting for this package's giver, keeps its own.)
-  if (job != oldchessjob) {
-    if (oldchessjob && !jobs.SelectJob())
+  // Every job is set up from the root position, whichever block the pool
+  // hands back (jobs end in any order): only a block that is still a held
+  // job is wrong, and that package cannot be searched.
+  for (Job* j = jobs.SelectJob(); j; j = Job::NextJob_Pointer(j))
+    if (j == job) {
       CommPrint::mefprint(comm->GetID(), "Error in Chessjob-Handling!\n");
-    oldchessjob = job;
-  }
-  if (w.searchId > hyd.searchId) hyd.searchId = w.searchId;
+      RefusePackage(comm, m->sender, w);
+      return;
+    }
+  oldchessjob = job;
   SetupPackageJob(comm, this, &jobs, job, hyd, H, m->sender, w);
 }
 

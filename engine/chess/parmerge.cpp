@@ -43,7 +43,39 @@ void SpliceLine(ChessJob* job, const LocalVariables* f, const ResultPackage& r) 
   job->pvTable[v + k].from = NO_MOVE;
 }
 
+// The frame that gave sender the package workId, wherever it is: a
+// refusal whose frame handle was lost still finds its move (identifiers
+// are unique per giver). Its index in *j.
+LocalVariables* FindGiven(Job_Container* jobs, int workId, int sender, ChessJob** owner, int* j) {
+  for (Job* jb = jobs->SelectJob(); jb; jb = Job::NextJob_Pointer(jb)) {
+    ChessJob* job = static_cast<ChessJob*>(jb);
+    for (ParItem<LocalVariables>* it = job->frames.first; it; it = it->next) {
+      LocalVariables* f = it->elem;
+      if (!(f->state & ST_MASK_ENTERED)) continue;
+      for (int i = 0; i < f->nMoves + f->nCaptures && i < MAX_MOVES; ++i)
+        if (f->remoteId[i] == workId && f->remoteOwner[i] == sender) {
+          *owner = job;
+          *j = i;
+          return f;
+        }
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+int TakeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
+               const Communicator::Message* m, RootImproved announce) {
+  static ResultPackage r;
+  if (DecodeResult(m->data, m->length, &r)) return MergeResult(comm, jobs, table, m->sender, r, announce);
+  CommPrint::mefprint(comm->GetID(), "Result of %d bytes from %d dropped: malformed\n", m->length,
+                      m->sender);
+  // Nothing of it is trusted, but its frame must not wait for it for ever:
+  // the move is taken back as unsearched.
+  if (DecodeResultHead(m->data, m->length, &r)) MergeResult(comm, jobs, table, m->sender, r, announce);
+  return 0;
+}
 
 int ResumeHandedBack(LocalVariables* f) {
   const int last = f->nMoves - 1;
@@ -66,14 +98,14 @@ int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int s
                 const ResultPackage& r, RootImproved announce) {
   ChessJob* job = nullptr;
   LocalVariables* f = FindFrame(jobs, r.frameHandle, &job);
-  if (!f) return 0;
   int j = -1;
-  for (int i = 0; i < f->nMoves + f->nCaptures && i < MAX_MOVES; ++i)
+  for (int i = 0; f && i < f->nMoves + f->nCaptures && i < MAX_MOVES; ++i)
     if (f->remoteId[i] == r.workId && f->remoteOwner[i] == sender) {
       j = i;
       break;
     }
-  if (j < 0) return 0;
+  if (j < 0 && r.refused) f = FindGiven(jobs, r.workId, sender, &job, &j);
+  if (!f || j < 0) return 0;
   if (r.refused) {
     // Not searched: a move the frame's loop has still to reach is simply
     // free again; one it has passed is searched when the list is done.

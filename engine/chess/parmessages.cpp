@@ -222,6 +222,35 @@ int DecodeResult(const char* buf, int length, ResultPackage* r) {
   return 1;
 }
 
+int DecodeWorkHead(const char* buf, int length, WorkPackage* w) {
+  if (!buf || length < 4) return 0;
+  In in{reinterpret_cast<const unsigned char*>(buf)};
+  *w = WorkPackage{};
+  w->workId = in.I32(0);
+  if (length >= kWorkFixed) {
+    w->ply = in.I16(4);
+    w->state = in.I32(20);
+    w->moveIndex = in.I32(28);
+    w->searchId = in.I32(52);
+    w->frameHandle = in.I32(80);
+  }
+  w->path[0] = Move_t{NO_MOVE, 0, 0};
+  return 1;
+}
+
+int DecodeResultHead(const char* buf, int length, ResultPackage* r) {
+  if (!buf || length < 12) return 0;
+  In in{reinterpret_cast<const unsigned char*>(buf)};
+  *r = ResultPackage{};
+  r->workId = in.I32(8);
+  r->frameHandle = length >= 40 ? in.I32(36) : 0;
+  r->value = NO_VALUE;
+  r->count = 1;
+  r->line[0] = Move_t{NO_MOVE, 0, 0};
+  r->refused = 1;
+  return 1;
+}
+
 int EncodeRoot(const RootPosition& p, char* buf) {
   if (p.gameHistCnt < 0 || p.gameHistCnt > GAME_HIST_SIZE) return 0;
   int length = RootLength(p.gameHistCnt);

@@ -145,6 +145,13 @@ int EncodeWork(const WorkPackage& w, char* buf);
 int DecodeWork(const char* buf, int length, WorkPackage* w);
 int EncodeResult(const ResultPackage& r, char* buf);
 int DecodeResult(const char* buf, int length, ResultPackage* r);
+// What still identifies the move of a damaged package or result, so that
+// nobody waits for it for ever: a package's work identifier (4 bytes) and,
+// from its fixed part on, its frame handle and search number; a result's
+// identifier and frame handle, read as a refusal (nothing of it is
+// trusted). 0 when not even the identifier is there.
+int DecodeWorkHead(const char* buf, int length, WorkPackage* w);
+int DecodeResultHead(const char* buf, int length, ResultPackage* r);
 int EncodeRoot(const RootPosition& p, char* buf);
 // A batch of relayed entries: a check word over them, then the entries.
 // The decoder takes only a whole batch whose check matches.

@@ -24,17 +24,24 @@ int GivenReduction(ChessJob* job) {
                            static_cast<char>(1 - job->color));
 }
 
+// What names the package of job to its giver.
+void ResultHead(const ChessJob* job, ResultPackage* r) {
+  r->workId = job->workId;
+  r->ply = job->giverPly;
+  r->kind = job->giverState;
+  r->moveIndex = job->moveIndex;
+  r->searchId = job->searchId;
+  r->frameHandle = job->frameHandle;
+}
+
 void ReportPackage(Communicator* comm, Job_Container* jobs, ChessJob* job, Hashtable* table) {
   const int id = comm->GetID();
   static ResultPackage r;
   const GameHistory& last = job->searchHist[job->searchHistCnt > 0 ? job->searchHistCnt - 1 : 0];
   const Move_t given = job->searchHistCnt > 0 ? last.move : Move_t{0, 0, 0};
+  ResultHead(job, &r);
   r.nodes = job->resultNodes;
-  r.workId = job->workId;
-  r.ply = job->giverPly;
   r.value = job->resultValue;
-  r.kind = job->giverState;
-  r.moveIndex = job->moveIndex;
   r.linePtr = 0;
   r.count = 0;
   if (job->giverPly >= 0 && job->giverPly <= PV_MAX_PLY) {
@@ -53,8 +60,6 @@ void ReportPackage(Communicator* comm, Job_Container* jobs, ChessJob* job, Hasht
   if (r.count < 1) r.count = 1;
   if (given.from == 0 && given.to == 0)
     CommPrint::mefprint(id, "Fatal: move from father to this node is empty\n");
-  r.searchId = job->searchId;
-  r.frameHandle = job->frameHandle;
   r.refused = 0;
   r.nEntries = 0;
   // The board still stands at the given position.
@@ -79,6 +84,8 @@ int ReadPackage(Communicator* comm, const Communicator::Message* m, WorkPackage*
   if (DecodeWork(m->data, m->length, w)) return 1;
   CommPrint::mefprint(comm->GetID(), "Work of %d bytes from %d dropped: malformed\n", m->length,
                       m->sender);
+  // Its giver waits for the move: it gets it back, unsearched.
+  if (DecodeWorkHead(m->data, m->length, w)) RefusePackage(comm, m->sender, *w);
   return 0;
 }
 
@@ -94,6 +101,21 @@ void RefusePackage(Communicator* comm, int giver, const WorkPackage& w) {
   r.frameHandle = w.frameHandle;
   r.refused = 1;
   r.line[0] = w.path[w.pathLenMinus1];
+  SendResult(comm, giver, r);
+}
+
+void HandBackJob(Communicator* comm, Job_Container* jobs, ChessJob* job) {
+  while (!job->frames.Empty()) PopFrame(comm, job, 0);
+  ResultPackage r = {};
+  ResultHead(job, &r);
+  r.value = NO_VALUE;
+  r.count = 1;
+  r.refused = 1;
+  r.line[0] = job->searchHistCnt > 0 ? job->searchHist[job->searchHistCnt - 1].move
+                                     : Move_t{NO_MOVE, 0, 0};
+  const int giver = job->giver;
+  TakeBackPath(job);
+  DestroyJob(jobs, job);
   SendResult(comm, giver, r);
 }
 

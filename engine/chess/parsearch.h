@@ -144,6 +144,9 @@ int ReadPackage(Communicator* comm, const Communicator::Message* m, WorkPackage*
 // Sends back a package that cannot be searched here: its giver searches
 // the move itself (or gives it again).
 void RefusePackage(Communicator* comm, int giver, const WorkPackage& w);
+// Drops a package's job unsearched (its search is over): what it gave
+// away is stopped, and its giver gets the move back as a refusal.
+void HandBackJob(Communicator* comm, Job_Container* jobs, ChessJob* job);
 // Root frame of a package's job, searching the given move in the window
 // (alpha, beta) of the job's side to move.
 void PushWorkRoot(ChessJob* job, short alpha, short beta);
@@ -169,6 +172,10 @@ typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
 // searched: it is free again, or handed back to the frame's own loop.
 int MergeResult(Communicator* comm, Job_Container* jobs, Hashtable* table, int sender,
                 const ResultPackage& r, RootImproved announce);
+// An arrived result message, merged; one too damaged to read is noted and
+// its move taken back as unsearched where the bytes still name it.
+int TakeResult(Communicator* comm, Job_Container* jobs, Hashtable* table,
+               const Communicator::Message* m, RootImproved announce);
 
 // 1 when another participant's message waits: a stepping loop then returns
 // to the message loop before its slice would end on its own, so requests,

@@ -59,6 +59,10 @@ int MPI_Allgather(const void* sendbuf, int sendcount, int sendtype, void* recvbu
                   int recvtype, int comm);
 int MPI_Abort(int comm, int code);
 
+// Tests of one process watch what a send would have delivered: when set,
+// called with every sent wire message and its destination.
+extern void (*msg_single_sent)(const void* buf, int count, int dest);
+
 #endif
 
 // 1 once the process that started this participant is gone: the run is

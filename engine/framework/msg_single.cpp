@@ -22,7 +22,10 @@ int MPI_Comm_rank(int, int* rank) {
   return 0;
 }
 int MPI_Barrier(int) { return 0; }
-int MPI_Ibsend(void*, int, int, int, int, int, MPI_Request_t* request) {
+void (*msg_single_sent)(const void* buf, int count, int dest) = nullptr;
+
+int MPI_Ibsend(void* buf, int count, int, int dest, int, int, MPI_Request_t* request) {
+  if (msg_single_sent) msg_single_sent(buf, count, dest);
   if (request) *request = 0;
   return 0;
 }

@@ -37,15 +37,9 @@ void ChessMaster::UserMessage(Communicator* comm, Communicator::Message* m) {
     case ORACLE_MESSAGE:
       OracleAnswer(m->info1);
       break;
-    case RESULT_MESSAGE: {
-      static ResultPackage r;
-      if (DecodeResult(m->data, m->length, &r))
-        MergeResult(comm, &jobs, H, m->sender, r, AnnounceRoot);
-      else
-        mefprint(comm->GetID(), "Result of %d bytes from %d dropped: malformed\n", m->length,
-                 m->sender);
+    case RESULT_MESSAGE:
+      TakeResult(comm, &jobs, H, m, AnnounceRoot);
       break;
-    }
     case RELAY_MESSAGE:
       TakeRelayed(comm, H, m);
       break;

@@ -211,7 +211,11 @@ void TakeHelp(Communicator* comm, SearchControl* control, Communicator::Message*
   helpAfterUs = 0;
   static WorkPackage w;
   if (!ReadPackage(comm, m, &w)) return;
-  if (w.searchId < hyd.searchId) return;  // an older iteration's: its giver is stopped
+  // An older iteration's: its giver may still wait for the move.
+  if (w.searchId < hyd.searchId) {
+    RefusePackage(comm, m->sender, w);
+    return;
+  }
   // Only a running search of the wide policy takes packages.
   ChessJob* root = static_cast<ChessJob*>(jobs.SelectJob());
   int held = 0;

@@ -132,7 +132,11 @@ long long CpuMsOfRun(const MpiRun& run) {
 }
 
 // Once "bestmove" is out no work can come until the next "go": the whole
-// run rests at once, not after a second of spinning.
+// run rests at once, not after a second of spinning. The processor time is
+// taken over six seconds (the clock ticks of five processes, and their
+// first second of short rests, are then a small part of it), and over the
+// first second alone, where a single participant still spinning would
+// use a whole core.
 TEST(MpiHostile, BetweenSearchesTheRunRests) {
   SKIP_WITHOUT_MPI();
   MpiRun run(4);
@@ -142,10 +146,15 @@ TEST(MpiHostile, BetweenSearchesTheRunRests) {
     run.P().Send("go depth 8");
     ASSERT_TRUE(run.P().WaitFor("bestmove", nullptr, 60000));
     const long long c0 = CpuMsOfRun(run), t0 = Proc::NowMs();
-    usleep(3000000);
+    usleep(1000000);
+    const long long cpu1 = CpuMsOfRun(run) - c0, wall1 = Proc::NowMs() - t0;
+    usleep(5000000);
     const long long cpu = CpuMsOfRun(run) - c0, wall = Proc::NowMs() - t0;
+    const std::string files = run.ErrorFile(1) + run.ErrorFile(2) + run.ErrorFile(3);
+    EXPECT_LT(cpu1 * 100, wall1 * 30) << cpu1 << " ms of processor time in the first " << wall1
+                                      << " ms" << files;
     EXPECT_LT(cpu * 100, wall * 5) << cpu << " ms of processor time in " << wall << " ms"
-                                   << run.ErrorFile(1) << run.ErrorFile(2) << run.ErrorFile(3);
+                                   << files;
   }
   run.P().Send("quit");
   EXPECT_EQ(run.P().Wait(15000), 0);

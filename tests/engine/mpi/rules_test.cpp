@@ -694,6 +694,50 @@ TEST_F(Rules, ARefusedMoveIsFreeAgainOrHandedBackNeverSearched) {
   }
 }
 
+// A result too damaged to read, or a refusal whose frame handle was lost,
+// still ends the wait for its move: taken back as unsearched, never merged.
+TEST_F(Rules, ADamagedResultHandsTheMoveBackInsteadOfLeavingItOut) {
+  ChessJob* j = NewJob(kStart);
+  LocalVariables* f = Frame(j, ST_CHILD, 4, 6, 401);
+  f->best = 20;
+  f->remoteId[2] = 21;  // passed by the loop: handed back
+  f->remoteOwner[2] = 3;
+  f->remoteId[5] = 22;  // still ahead: free again
+  f->remoteOwner[5] = 3;
+  static char wire[ResultLength(kMaxLine)];
+  ResultPackage r = {};
+  r.workId = 21;
+  r.value = 300;  // would fail high if it were trusted
+  r.kind = ST_CHILD;
+  r.count = 3;
+  r.frameHandle = 401;
+  r.line[0] = f->moves[2];
+  const int n = EncodeResult(r, wire);
+  Communicator::Message m = {};
+  m.code = RESULT_MESSAGE;
+  m.sender = 3;
+  m.data = wire;
+  m.length = n - 1;  // cut short
+  EXPECT_EQ(TakeResult(&comm, &jobs, &table, &m, nullptr), 0);
+  EXPECT_EQ(f->remoteId[2], kHandedBack);
+  EXPECT_EQ(f->best, 20);
+  EXPECT_EQ(j->frames.CountItems(), 1);
+  m.length = 11;  // not even the identifier: nothing to go by
+  r.workId = 22;
+  EncodeResult(r, wire);
+  EXPECT_EQ(TakeResult(&comm, &jobs, &table, &m, nullptr), 0);
+  EXPECT_EQ(f->remoteId[5], 22);
+  m.length = 12;  // the identifier only
+  m.sender = 2;   // from someone who does not hold it
+  EXPECT_EQ(TakeResult(&comm, &jobs, &table, &m, nullptr), 0);
+  EXPECT_EQ(f->remoteId[5], 22);
+  m.sender = 3;
+  TakeResult(&comm, &jobs, &table, &m, nullptr);
+  EXPECT_EQ(f->remoteId[5], 0);
+  j->ClearFrames();
+  DestroyJob(&jobs, j);
+}
+
 // Table entries that travel to a participant on another machine: the
 // holder takes the deep ones of the given position, its line and its
 // children (the giver those of the given position and its children); they

@@ -54,11 +54,11 @@ std::string BestMoveOf(const std::string& line) {
 
 // Searches fen and returns the best move's text ("" when none came).
 std::string Search(MpiRun& run, const std::string& fen, const std::string& go,
-                   std::vector<std::string>* seen = nullptr) {
+                   std::vector<std::string>* seen = nullptr, int timeoutMs = 30000) {
   run.P().Send("position fen " + fen);
   run.P().Send(go);
   std::string line;
-  if (!run.P().WaitFor("bestmove ", &line, 30000, seen)) return "";
+  if (!run.P().WaitFor("bestmove ", &line, timeoutMs, seen)) return "";
   return BestMoveOf(line);
 }
 
@@ -413,8 +413,10 @@ TEST(MpiHosts, AcrossMachinesEntriesTravelWithResultsAndMatesScoreAsInOneProcess
     MpiRun run(4, flags);
     ASSERT_TRUE(run.Ready(60000));
     run.P().Send("setoption name Style value Full");
+    // Over TCP, under the sanitizers and beside other work, a search to
+    // depth 10 can take far longer than on one machine.
     for (const char* fen : {kPositions[1], kPositions[2]}) {
-      std::string move = Search(run, fen, "go depth 10");
+      std::string move = Search(run, fen, "go depth 10", nullptr, 180000);
       EXPECT_TRUE(IsLegal(fen, move)) << fen << ": '" << move << "'";
     }
     ExpectMatesAsInOneProcess(one, run, mates);

@@ -2,11 +2,19 @@
 // as messages, searches them, and obeys stops; what it sends goes nowhere.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "chessworker.h"
 #include "hash.h"
+#include "msg_layer.h"
 #include "parsearch.h"
+#include "proc.h"
 #include "selective.h"
 
 namespace {
@@ -16,6 +24,30 @@ using namespace ChessWorkerState;
 const char* kMiddle = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8";
 GameHistory hist[GAME_HIST_SIZE];
 char payload[RootLength(GAME_HIST_SIZE)];
+
+// What the worker would have sent: the results, decoded, with their
+// receivers.
+struct Sent {
+  int code, receiver;
+  ResultPackage r;
+};
+std::vector<Sent> sent;
+void Watch(const void* buf, int count, int dest) {
+  const unsigned char* b = static_cast<const unsigned char*>(buf);
+  auto word = [&](int at) {
+    return static_cast<int>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | unsigned(b[at + 3]) << 24);
+  };
+  Sent s = {word(0), dest, {}};
+  if (s.code == RESULT_MESSAGE && !DecodeResult(reinterpret_cast<const char*>(b) + 24, count - 24, &s.r))
+    s.code = -1;
+  sent.push_back(s);
+}
+std::vector<Sent> Results() {
+  std::vector<Sent> r;
+  for (const Sent& s : sent)
+    if (s.code == RESULT_MESSAGE || s.code == -1) r.push_back(s);
+  return r;
+}
 
 struct WorkerRole : ::testing::Test {
   int argc = 1;
@@ -27,12 +59,15 @@ struct WorkerRole : ::testing::Test {
   Orvane root;
 
   WorkerRole() {
+    sent.clear();
+    msg_single_sent = Watch;
     root.SetupBoard(&comm, nullptr, nullptr, kMiddle, "e1d2", hist);
     root.searchId = 20;
     root.stepThreshold = 3;
     Deliver(ORACLE_MESSAGE, RootMessage(root));
   }
   ~WorkerRole() override {
+    msg_single_sent = nullptr;
     while (Job* j = jobs.SelectJob()) {
       ChessJob* c = static_cast<ChessJob*>(j);
       c->ClearFrames();
@@ -169,19 +204,104 @@ TEST_F(WorkerRole, AStopFromOneGiverLeavesAnotherGiversJob) {
   EXPECT_EQ(jobs.CountJobs(), 0);
 }
 
-TEST_F(WorkerRole, StaleAndUnplayablePackagesMakeNoJob) {
-  Give(Package(5, 19));  // an older search's
+// Every package that makes no job is answered with a refusal, so its
+// giver never waits for the move: one of an older iteration, one whose
+// path does not play, one too damaged to read while its identifier is
+// still there (what else it says is not trusted).
+TEST_F(WorkerRole, StaleUnplayableAndDamagedPackagesMakeNoJobAndAreAnswered) {
+  Give(Package(5, 19), 2);  // an older search's
   EXPECT_EQ(jobs.CountJobs(), 0);
   WorkPackage w = Package(6, 20);
   w.path[0] = Move_t{0x00, 0x77, 0};  // no such move here
   Give(w);
   EXPECT_EQ(jobs.CountJobs(), 0);
-  w = Package(6, 20);
+  w = Package(7, 20);
   w.pathLenMinus1 = 3;  // a path longer than the giver's ply allows
   w.path[1] = w.path[2] = w.path[3] = Move_t{NULL_MOVE, 0, 0};
   Give(w);
   EXPECT_EQ(jobs.CountJobs(), 0);
+  static char buf[WorkLength(kMaxPath)];
+  for (int length : {EncodeWork(Package(8, 20), buf) - 1, 40, 4}) {
+    buf[0] = 8;  // the identifier, little-endian
+    Deliver(WORK_MESSAGE, length, 0, 0, buf, 3);
+  }
+  Deliver(WORK_MESSAGE, 3, 0, 0, buf, 3);  // nothing left to answer
+  EXPECT_EQ(jobs.CountJobs(), 0);
   EXPECT_EQ(hyd.posKey, root.posKey);
+  struct Want {
+    int workId, receiver, frameHandle;
+  } want[] = {{5, 2, 99}, {6, 0, 99}, {7, 0, 99}, {8, 3, 99}, {8, 3, 0}, {8, 3, 0}};
+  const std::vector<Sent> got = Results();
+  ASSERT_EQ(got.size(), sizeof want / sizeof want[0]);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].code, RESULT_MESSAGE) << i;
+    EXPECT_EQ(got[i].r.refused, 1) << i;
+    EXPECT_EQ(got[i].r.workId, want[i].workId) << i;
+    EXPECT_EQ(got[i].receiver, want[i].receiver) << i;
+    EXPECT_EQ(got[i].r.frameHandle, want[i].frameHandle) << i;
+  }
+}
+
+// Jobs end in any order (results, stops, the newest searched first): each
+// package held is searched to its result, and the worker never reports a
+// fault in how it keeps its jobs.
+TEST_F(WorkerRole, JobsFreedInAnyOrderLoseNoResult) {
+  TempDir dir;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(mkdir(dir.File("Error").c_str(), 0755), 0);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  struct Case {
+    std::vector<int> given;  // work identifiers, in the order they come
+    int stopped;             // the one stopped before anything is searched
+  } cases[] = {{{1, 2}, 0}, {{3, 4, 5}, 4}, {{6, 7, 8}, 6}, {{9, 10}, 10}, {{11}, 0}};
+  std::vector<int> want, got;
+  for (const Case& c : cases) {
+    for (int id : c.given) Give(Package(id, 20));
+    if (c.stopped) Deliver(STOP_MESSAGE, 0, c.stopped, 20);
+    for (int id : c.given)
+      if (id != c.stopped) want.push_back(id);
+    for (int k = 0; k < 1000000 && jobs.CountJobs(); ++k) worker.DoStep(&comm);
+    ASSERT_EQ(jobs.CountJobs(), 0);
+  }
+  for (const Sent& s : Results()) {
+    EXPECT_EQ(s.code, RESULT_MESSAGE);
+    EXPECT_EQ(s.r.refused, 0) << s.r.workId;
+    got.push_back(s.r.workId);
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  const std::string noted = ReadFile(dir.File("Error/SFehler0"));
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(noted.find("Chessjob-Handling"), std::string::npos) << noted;
+  EXPECT_EQ(hyd.posKey, root.posKey);
+}
+
+// A later iteration's package, or the next search's root position, ends
+// what the worker still holds of the earlier ones (their stops may come
+// later, from other participants): each such job is dropped and its giver
+// gets its move back.
+TEST_F(WorkerRole, ARisingSearchNumberDropsOlderJobsAndAnswersTheirGivers) {
+  Give(Package(1, 20), 2);
+  Give(Package(2, 20), 3);
+  worker.DoStep(&comm);
+  ASSERT_EQ(jobs.CountJobs(), 2);
+  Give(Package(3, 21), 0);
+  ASSERT_EQ(jobs.CountJobs(), 1);
+  EXPECT_EQ(static_cast<ChessJob*>(jobs.SelectJob())->workId, 3);
+  worker.DoStep(&comm);
+  root.searchId = 24;
+  Deliver(ORACLE_MESSAGE, RootMessage(root), 24);
+  EXPECT_EQ(jobs.CountJobs(), 0);
+  EXPECT_EQ(hyd.posKey, root.posKey);
+  std::vector<std::pair<int, int>> got;
+  for (const Sent& s : Results()) {
+    EXPECT_EQ(s.r.refused, 1);
+    got.push_back({s.r.workId, s.receiver});
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {3, 0}}));
 }
 
 TEST_F(WorkerRole, ARefusedRootPositionIsNotSearchedFrom) {
