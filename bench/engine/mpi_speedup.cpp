@@ -34,6 +34,8 @@
 //   whose frame waits for moves held elsewhere helps their holders ("+nohelp"
 //   not);
 //   "+norelay": no deep entries batched to the other machines.
+//   "+tableM": one shared table of M megabytes per machine; "+helpN": the
+//   master helps the holders once its frame has waited N microseconds.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +191,23 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+nohelp")) more = true, env->push_back("ORVANE_MASTER_HELPS=0");
     if (suffix("+help")) more = true, env->push_back("ORVANE_MASTER_HELPS=1");
     if (suffix("+norelay")) more = true, env->push_back("ORVANE_RELAY=0");
+    // "+tableM": one shared table of M megabytes per machine; "+helpN": the
+    // master helps once its frame has waited N microseconds.
+    for (const char* tag : {"+table", "+help"}) {
+      const size_t at = name.rfind(tag);
+      const size_t digits = at + std::strlen(tag);
+      if (more || at == std::string::npos || digits >= name.size() ||
+          name.find_first_not_of("0123456789", digits) != std::string::npos)
+        continue;
+      if (tag[1] == 't') {
+        env->push_back("ORVANE_SHARED_TABLE_MB=" + name.substr(digits));
+      } else {
+        env->push_back("ORVANE_MASTER_HELPS=1");
+        env->push_back("ORVANE_HELP_AFTER_US=" + name.substr(digits));
+      }
+      name.resize(at);
+      more = true;
+    }
   }
   if (name == "default") return true;
   if (name == "rule") {

@@ -3,7 +3,10 @@
 // the whole block that the others map.
 #include <mpi.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +63,19 @@ void Allocate(long long mb) {
   MPI_Aint size = 0;
   int unit = 0;
   if (MPI_Win_shared_query(window, 0, &size, &unit, &base) != MPI_SUCCESS || size < bytes) return;
+  // Every probe of a table this size misses the TLB in small pages: huge
+  // ones where the kernel gives them for shared memory (shmem_enabled
+  // "advise" or "always"), before the leader first touches the block.
+#ifdef MADV_HUGEPAGE
+  {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGE_SIZE));
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t start = (at + page - 1) & ~(page - 1);
+    if (page > 0 && start < at + static_cast<std::uintptr_t>(bytes))
+      madvise(reinterpret_cast<void*>(start), at + static_cast<std::uintptr_t>(bytes) - start,
+              MADV_HUGEPAGE);
+  }
+#endif
   if (nodeRank == 0) std::memset(base, 0, static_cast<std::size_t>(bytes));
   MPI_Barrier(node);
   block = base;
