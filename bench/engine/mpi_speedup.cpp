@@ -34,8 +34,7 @@
 //   whose frame waits for moves held elsewhere helps their holders ("+nohelp"
 //   not);
 //   "+norelay": no deep entries batched to the other machines.
-//   "+tableM": one shared table of M megabytes per machine; "+helpN": the
-//   master helps the holders once its frame has waited N microseconds.
+//   "+tableM": one shared table of M megabytes per machine.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,7 +44,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +167,16 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     name.resize(name.size() - tail.size());
     return true;
   };
+  // A tail of tag and digits sets variable to that number.
+  auto numbered = [&name, env](const std::string& tag, const std::string& variable) {
+    const size_t at = name.rfind(tag);
+    if (at == std::string::npos || at + tag.size() >= name.size() ||
+        name.find_first_not_of("0123456789", at + tag.size()) != std::string::npos)
+      return false;
+    env->push_back(variable + "=" + name.substr(at + tag.size()));
+    name.resize(at);
+    return true;
+  };
   for (bool more = true; more;) {
     more = false;
     if (suffix("+shared")) more = true, env->push_back("ORVANE_SHARED_TABLE_MB=256");
@@ -180,34 +188,13 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+shipped")) more = true, env->push_back("ORVANE_SHIP_ENTRIES=1");
     if (suffix("+polleach")) more = true, env->push_back("ORVANE_POLL_US=0");
     // "+pollN": the message layer asked at most every N microseconds.
-    const size_t plus = name.rfind("+poll");
-    if (!more && plus != std::string::npos && plus + 5 < name.size() &&
-        name.find_first_not_of("0123456789", plus + 5) == std::string::npos) {
-      env->push_back("ORVANE_POLL_US=" + name.substr(plus + 5));
-      name.resize(plus);
-      more = true;
-    }
+    if (!more) more = numbered("+poll", "ORVANE_POLL_US");
     if (suffix("+nokillers")) more = true, env->push_back("ORVANE_SHIP_KILLERS=0");
     if (suffix("+nohelp")) more = true, env->push_back("ORVANE_MASTER_HELPS=0");
     if (suffix("+help")) more = true, env->push_back("ORVANE_MASTER_HELPS=1");
     if (suffix("+norelay")) more = true, env->push_back("ORVANE_RELAY=0");
-    // "+tableM": one shared table of M megabytes per machine; "+helpN": the
-    // master helps once its frame has waited N microseconds.
-    for (const char* tag : {"+table", "+help"}) {
-      const size_t at = name.rfind(tag);
-      const size_t digits = at + std::strlen(tag);
-      if (more || at == std::string::npos || digits >= name.size() ||
-          name.find_first_not_of("0123456789", digits) != std::string::npos)
-        continue;
-      if (tag[1] == 't') {
-        env->push_back("ORVANE_SHARED_TABLE_MB=" + name.substr(digits));
-      } else {
-        env->push_back("ORVANE_MASTER_HELPS=1");
-        env->push_back("ORVANE_HELP_AFTER_US=" + name.substr(digits));
-      }
-      name.resize(at);
-      more = true;
-    }
+    // "+tableM": one shared table of M megabytes per machine.
+    if (!more) more = numbered("+table", "ORVANE_SHARED_TABLE_MB");
   }
   if (name == "default") return true;
   if (name == "rule") {

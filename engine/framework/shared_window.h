@@ -6,8 +6,10 @@
 #include <cstddef>
 
 // Megabytes of the block per participant of the machine until a size is
-// asked for: what each would otherwise keep in a table of its own.
-const long long kSharedMbPerParticipant = 32;
+// asked for. Small: without huge pages for shared memory every probe of a
+// large block misses the TLB, and at four participants 32 MB in all
+// searched faster to depth than 128 MB (and than 16 MB).
+const long long kSharedMbPerParticipant = 8;
 
 // Collective: every participant calls it once, right after the message
 // layer has started. A machine with two or more participants gets a block

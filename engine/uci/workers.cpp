@@ -170,24 +170,9 @@ void NoteHelping() {
   }
 }
 
-// A frame that has waited this long (ORVANE_HELP_AFTER_US, 0 unless set,
-// for measuring) is helped: a short wait is over before a package would be.
-int WaitedLongEnough(const ChessJob* job) {
-  static const int after = EnvNumber("ORVANE_HELP_AFTER_US", 0, 10000000, 0);
-  static const LocalVariables* frame = nullptr;
-  static long long since = 0;
-  const LocalVariables* top = job->frames.GetLstStEl();
-  const long long now = NowUs();
-  if (top != frame) {
-    frame = top;
-    since = now;
-  }
-  return now - since >= after;
-}
-
 void AskHolders(Communicator* comm, ChessJob* job) {
   if (helpAsked || !MasterHelps() || comm->GetN() <= 1 || !TopWaits(job) || !GiveWide(job) ||
-      NowUs() < helpAfterUs || !WaitedLongEnough(job) || AskHolder(comm, job) < 0)
+      NowUs() < helpAfterUs || AskHolder(comm, job) < 0)
     return;
   helpAsked = 1;
   ++helpRequests;

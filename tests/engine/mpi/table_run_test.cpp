@@ -43,7 +43,7 @@ TEST(MpiSharedTable, TheMachinesParticipantsShareOneTableSizedByHash) {
   MpiRun run(3);
   ASSERT_TRUE(run.Ready());
   for (int id = 0; id < 3; ++id)
-    EXPECT_NE(run.ErrorFile(id).find("Shared table: 96 MB with 3 participants of this machine"),
+    EXPECT_NE(run.ErrorFile(id).find("Shared table: 24 MB with 3 participants of this machine"),
               std::string::npos)
         << id;
   run.P().Send("setoption name Style value Full");
