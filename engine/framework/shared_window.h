@@ -6,9 +6,8 @@
 #include <cstddef>
 
 // Megabytes of the block per participant of the machine until a size is
-// asked for. Small: without huge pages for shared memory every probe of a
-// large block misses the TLB, and at four participants 32 MB in all
-// searched faster to depth than 128 MB (and than 16 MB).
+// asked for. Small: at four participants 32 MB in all reached depth faster
+// than 128 MB, 64 MB or 16 MB (a smaller tree at about the same rate).
 const long long kSharedMbPerParticipant = 8;
 
 // Collective: every participant calls it once, right after the message
