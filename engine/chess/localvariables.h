@@ -88,6 +88,9 @@ struct LocalVariables {
   // tried against first, and the plies the table move is searched deeper.
   short singularBeta;
   short singularExt;
+  // Static evaluation of a scout node near the leaves for its pruning
+  // rules; NO_VALUE where they do not hold.
+  short staticEval;
 
   // Not cleared: every creator fills the fields a fresh frame needs.
   static void* operator new(std::size_t size);
@@ -155,6 +158,7 @@ inline LocalVariables* MakeFrame(short alpha, short beta, short depth, short ply
   f->extOpponent = extOpponent;
   f->reduction = 0;
   f->singularExt = 0;
+  f->staticEval = NO_VALUE;
   ClearFrameMoves(f);
   return f;
 }

@@ -217,16 +217,13 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
     } else if (depth <= 0 && !(m->flags & F_CAPTURE)) {
       break;
     }
-    // A quiet move the leaf rules would skip unless it checks.
-    const bool futile = leafPruning && i > 0 &&
-                        !(m->flags & (F_CAPTURE | F_EP | F_PROMO | F_CASTLE)) &&
-                        !SameMove(*m, tableMove, 1) && !IsKillerMove(ply, *m) &&
-                        !AdvancedPawnPush(*m, color) &&
-                        FutileQuietMove(depth, i, staticEval, alpha);
+    // A move the leaf rules would skip unless it checks.
+    const bool futile =
+        leafPruning && PrunableMove(*this, depth, i, staticEval, alpha, *m, tableMove, ply, color);
     // Skipped, but counted when legal: the node is not mated or stalemated
     // for want of searched moves, and fails low at most to alpha.
     const short futileValue = staticEval < alpha ? staticEval : alpha;
-    if (futile && PlainQuietMove(*this, *m, color)) {
+    if (futile && !(m->flags & (F_CAPTURE | F_EP)) && PlainQuietMove(*this, *m, color)) {
       // Surely legal and no check: no need to play it to know.
       ++legal;
       if (futileValue > best) best = futileValue;

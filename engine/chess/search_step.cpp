@@ -38,6 +38,34 @@ inline void PushMoveChild(ParStack<LocalVariables>* st, LocalVariables* f, short
                     mv, f->undo, &f->moveNodes[f->current], extOpp));
 }
 
+// Whether the leaf rules skip f's current move (not yet made): a move
+// they would prune that gives no check. A skipped legal move counts as
+// searched, failing low at most to alpha, so the node is neither mated
+// nor stalemated for want of searched moves.
+bool SkipLeafMove(Orvane& o, LocalVariables* f) {
+  Move_t* m = &f->moveList[f->current];
+  if (!PrunableMove(o, f->depth, f->current, f->staticEval, f->alpha, *m, f->hashMove, f->ply,
+                    f->color))
+    return false;
+  bool legal = true;
+  if ((m->flags & (F_CAPTURE | F_EP)) || !PlainQuietMove(o, *m, f->color)) {
+    const char castling = o.castling, ep = o.epFile;
+    const char other = static_cast<char>(1 - f->color);
+    short undo;
+    o.DoMove(m, &undo, &o.castling, &o.epFile, f->color, 1);
+    const bool check = o.FieldIsAttacked(o.pieceList[PieceType(KING, other)][0], other) != 0;
+    legal = !o.FieldIsAttacked(o.pieceList[PieceType(KING, f->color)][0], f->color);
+    o.UndoMove(m, undo, &o.epFile, ep, &o.castling, castling, f->color, 1);
+    if (check) return false;
+  }
+  if (legal) {
+    ++f->legal;
+    const short v = f->staticEval < f->alpha ? f->staticEval : f->alpha;
+    if (v > f->best) f->best = v;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Orvane::AlphabetaStep(ParStack<LocalVariables>* st, Hashtable* table) {
@@ -155,6 +183,15 @@ deciding:
     // found nothing; a ply less costs little and gives it one next time.
     --f->depth;
   }
+  f->staticEval = NO_VALUE;
+  if (Selective() && f->ply > 0 &&
+      LeafPruning(f->depth, (f->nodeFlags & NF_IN_CHECK) != 0, f->alpha, f->beta)) {
+    f->staticEval = Eval(NO_VALUE, static_cast<short>(-NO_VALUE), f->color);
+    if (ReverseFutility(f->depth, f->staticEval, f->beta)) {
+      value = f->staticEval;
+      goto report;
+    }
+  }
   if (f->tryNull) {
     // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
     f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));
@@ -217,6 +254,10 @@ move_loop:
     if (++f->current >= f->nMoves) goto list_end;
   }
   mv = &f->moveList[f->current];
+  if (f->staticEval != NO_VALUE && SkipLeafMove(*this, f)) {
+    if (++f->current < f->nMoves) goto move_loop;
+    goto list_end;
+  }
   if (f->ply <= PV_MAX_PLY) AddVar(f->ply, mv);
   f->savedCastling = castling;
   f->savedEp = epFile;

@@ -74,20 +74,36 @@ inline int LateMoveReduction(const Orvane& o, const ReductionNode& n, const Move
 // Near the leaves a scout node (not in check, no mate score in sight) may
 // trust its static evaluation: it fails high at once when the evaluation
 // clears beta by a margin per ply (reverse futility), and skips quiet
-// moves that cannot lift it to alpha or come too late in the list.
-const int kLeafPruneDepth = 3;
+// moves that cannot lift it to alpha, come too late in the list or lose
+// material by exchange, and captures that lose much by exchange. The
+// last plies (the recursive search) and the step-wise nodes above them
+// follow the same rules.
+const int kPruneDepth = 7;
 const int kMateZone = MATE_BASE - 1000;  // beyond: mate scores, no pruning
 const int kReverseFutilityMargin = 85;   // per ply
-const int kFutilityMargin[kLeafPruneDepth] = {0, 125, 250};  // by depth 1..2
-const int kLateMoveCount[kLeafPruneDepth + 1] = {0, 8, 12, 18};  // by depth 1..3
+// Deeper, a side far ahead that fails high on its evaluation alone misses
+// the quiet mating threats of a sacrifice; the null move sees them there.
+const int kReverseFutilityDepth = 3;
+const int kFutilityDepth = 6;
+const int kFutilityMargin = 125;         // per ply
+const int kSeeDepth = 6;
+const int kSeeQuietMargin = 30;    // times the depth squared
+const int kSeeCaptureMargin = 100;  // times the depth
 
 inline bool LeafPruning(int depth, bool inCheck, int alpha, int beta) {
-  return depth > 0 && depth <= kLeafPruneDepth && !inCheck && beta - alpha == 1 &&
+  return depth > 0 && depth <= kPruneDepth && !inCheck && beta - alpha == 1 &&
          alpha > -kMateZone && beta < kMateZone;
 }
 
 inline bool ReverseFutility(int depth, int staticEval, int beta) {
-  return staticEval - kReverseFutilityMargin * depth >= beta;
+  return depth <= kReverseFutilityDepth && staticEval - kReverseFutilityMargin * depth >= beta;
+}
+
+// Moves of a node of that depth searched before the rest are skipped: the
+// count grows with the square of the depth.
+inline int LateMoveCount(int depth) {
+  static const int kShallow[4] = {0, 8, 12, 18};
+  return depth <= 3 ? kShallow[depth < 0 ? 0 : depth] : 3 + depth * depth;
 }
 
 // A quiet move (no capture, castling, en passant or promotion) of side
@@ -119,8 +135,31 @@ inline bool PlainQuietMove(Orvane& o, const Move_t& m, int color) {
 // Whether a quiet move (index in the list) of such a node is skipped; the
 // caller still plays the move to see that it neither checks nor is illegal.
 inline bool FutileQuietMove(int depth, int index, int staticEval, int alpha) {
-  if (index >= kLateMoveCount[depth]) return true;
-  return depth < kLeafPruneDepth && staticEval + kFutilityMargin[depth] <= alpha;
+  if (index >= LateMoveCount(depth)) return true;
+  return depth <= kFutilityDepth && staticEval + kFutilityMargin * depth <= alpha;
+}
+
+// Whether a move of such a node loses so much by exchange that it is
+// skipped: a quiet move more than kSeeQuietMargin * depth^2, a capture
+// more than kSeeCaptureMargin * depth.
+inline bool LosingExchange(const Orvane& o, int depth, const Move_t& m) {
+  if (depth > kSeeDepth) return false;
+  const bool capture = (m.flags & (F_CAPTURE | F_EP)) != 0;
+  return o.See(m) < (capture ? -kSeeCaptureMargin * depth : -kSeeQuietMargin * depth * depth);
+}
+
+// Whether the move m (index in the list) of a node where the leaf rules
+// hold is one of those they skip. The table move, the first move,
+// killers, promotions, castling and pawns about to promote are always
+// searched; quiet moves by futility, count or exchange, captures by
+// exchange alone.
+inline bool PrunableMove(const Orvane& o, int depth, int index, int staticEval, int alpha,
+                         const Move_t& m, const Move_t& tableMove, int ply, int color) {
+  if (index == 0 || (m.flags & (F_PROMO | F_CASTLE))) return false;
+  if (tableMove.from == m.from && tableMove.to == m.to) return false;
+  if (m.flags & (F_CAPTURE | F_EP)) return LosingExchange(o, depth, m);
+  if (IsKillerMove(ply, m) || AdvancedPawnPush(m, color)) return false;
+  return FutileQuietMove(depth, index, staticEval, alpha) || LosingExchange(o, depth, m);
 }
 
 // Whether the side color has a piece besides king and pawns.

@@ -98,8 +98,8 @@ TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
     bool expected;
   } cases[] = {
       {"scout node at depth 1", 1, false, 49, 50, true},
-      {"scout node at depth 3", 3, false, -300, -299, true},
-      {"depth 4 is left to the search", 4, false, 49, 50, false},
+      {"scout node at depth 7", 7, false, -300, -299, true},
+      {"depth 8 is left to the search", 8, false, 49, 50, false},
       {"quiescence", 0, false, 49, 50, false},
       {"in check", 2, true, 49, 50, false},
       {"open window", 2, false, 0, 50, false},
@@ -109,16 +109,64 @@ TEST(SearchSelective, LeafPruningOnlyAtQuietScoutNodesNearTheLeaves) {
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, LeafPruning(c.depth, c.inCheck, c.alpha, c.beta)) << c.what;
 
-  // Reverse futility: the evaluation must clear beta by a margin per ply.
+  // Reverse futility: the evaluation must clear beta by a margin per ply,
+  // and only in the last plies.
   EXPECT_TRUE(ReverseFutility(1, 200, 100));
   EXPECT_FALSE(ReverseFutility(1, 150, 100));
   EXPECT_FALSE(ReverseFutility(3, 300, 100));
-  // Futility: a quiet move that cannot lift the evaluation to alpha, or
-  // one that comes late in the list.
+  EXPECT_FALSE(ReverseFutility(4, 5000, 100));
+  // Futility: a quiet move that cannot lift the evaluation to alpha by a
+  // margin growing per ply, or one that comes late in the list (the count
+  // growing with the depth).
   EXPECT_TRUE(FutileQuietMove(1, 1, -100, 100));
   EXPECT_FALSE(FutileQuietMove(1, 1, 50, 100));
-  EXPECT_FALSE(FutileQuietMove(3, 1, -1000, 100));  // only the count at depth 3
+  EXPECT_TRUE(FutileQuietMove(6, 1, -700, 100));
+  EXPECT_FALSE(FutileQuietMove(6, 1, -600, 100));
+  EXPECT_FALSE(FutileQuietMove(7, 1, -5000, 100));  // only the count at depth 7
   EXPECT_TRUE(FutileQuietMove(3, 40, 500, 100));
+  EXPECT_FALSE(FutileQuietMove(4, 18, 500, 100));
+  EXPECT_TRUE(FutileQuietMove(4, 19, 500, 100));
+  EXPECT_FALSE(FutileQuietMove(7, 51, 500, 100));
+  EXPECT_TRUE(FutileQuietMove(7, 52, 500, 100));
+}
+
+TEST(SearchSelective, MovesLosingByExchangeArePrunedNearTheLeavesOnly) {
+  // White: Be3 can go to h6 (taken by the g7 pawn, -325), Qd1 can take
+  // d5 (retaken by the e6 pawn, -875) or step to the quiet d3.
+  const char* fen = "6k1/5ppp/4p3/3p4/8/4B3/8/3Q2K1 w - - 0 1";
+  GameHistory hist[GAME_HIST_SIZE];
+  JobPtr job = MakeJob(fen, hist);
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    int depth, index;
+    bool killer, table;
+    bool expected;
+  } cases[] = {
+      {"quiet move losing a bishop at depth 3", "e3", "h6", 3, 1, false, false, true},
+      {"the same at depth 4: the margin grows with the depth squared", "e3", "h6", 4, 1, false,
+       false, false},
+      {"first move", "e3", "h6", 3, 0, false, false, false},
+      {"killer", "e3", "h6", 3, 1, true, false, false},
+      {"table move", "e3", "h6", 3, 1, false, true, false},
+      {"capture losing the queen at depth 6", "d1", "d5", 6, 1, false, false, true},
+      {"the same at depth 7", "d1", "d5", 7, 1, false, false, false},
+      {"the same as table move", "d1", "d5", 3, 1, false, true, false},
+      {"safe quiet move", "d1", "d3", 3, 1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Orvane::ClearKillers();
+    Move_t m;
+    ASSERT_TRUE(job->FindMove(Mv(Sq(c.from), Sq(c.to)), &m)) << c.what;
+    if (c.killer) job->InsertKiller(3, &m);
+    const Move_t table = c.table ? m : NoMove();
+    // An evaluation far above alpha: only the exchange can prune.
+    EXPECT_EQ(c.expected,
+              PrunableMove(*job, c.depth, c.index, 900, 0, m, table, 3, job->color))
+        << c.what;
+  }
+  Orvane::ClearKillers();
 }
 
 // After Bxh7+ Kxh7 the other bishop is given too: Bf6 gxf6 Rf3 and Rh3
