@@ -305,6 +305,30 @@ TEST(SearchSelective, PruningKeepsMatesAndLegalityNearTheLeaves) {
   se_style = STYLE_ALPHA;
 }
 
+// Qg8+ Rxg8 Nf7 mates: the queen's check loses it by exchange, a move the
+// leaf rules would skip if it gave no check. A scout node below the root
+// finds the mate, both in the last plies and as a step-wise node.
+TEST(SearchSelective, AChecksThatLosesByExchangeIsStillSearched) {
+  const char* fen = "5r1k/6pp/7N/3Q4/8/8/8/6K1 w - - 0 1";
+  GameHistory hist[GAME_HIST_SIZE];
+  se_style = STYLE_FULL;
+  for (short threshold : {3, 0}) {
+    JobPtr job = MakeJob(fen, hist);
+    job->style = STYLE_FULL;
+    job->stepThreshold = threshold;
+    Orvane::ClearKillers();
+    Move_t sac;
+    ASSERT_TRUE(job->FindMove(Mv(Sq("d5"), Sq("g8")), &sac));
+    ASSERT_TRUE(PrunableMove(*job, 3, 1, 900, 0, sac, NoMove(), 1, job->color));
+    Hashtable table(nullptr, 1009);
+    FrameSlots s;
+    job->frames.Push(NewFrame(s, job->color, 1999, 2000, 3, 1, 2));
+    while (!job->frames.Empty()) job->AlphabetaStep(&job->frames, &table);
+    EXPECT_GE(-s.value, 2000) << "step threshold " << threshold;
+  }
+  se_style = STYLE_ALPHA;
+}
+
 // The recursive search of the selective style trusts a table record of
 // enough depth at a scout node, never on the principal line.
 TEST(SearchSelective, RecursiveScoutNodesTakeTableCutOffs) {
