@@ -149,7 +149,11 @@ void PlayEverything(const std::string &engine, std::vector<std::string> ini,
     }
     std::string ponder = gui.PonderMove();
     bool hit = !ponder.empty() && hits <= misses;
-    gui.UserMove(hit ? ponder : "", ponder);
+    // When the pondered move is the only legal one, a miss cannot be played.
+    if (gui.UserMove(hit ? ponder : "", ponder).empty() && !ponder.empty()) {
+      gui.UserMove(ponder);
+      hit = true;
+    }
     if (!ponder.empty()) (hit ? hits : misses)++;
     if (!gui.Over()) {
       ASSERT_FALSE(gui.EngineMove().empty());
