@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <initializer_list>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,40 @@ static void engine_child_fail(const char *format, ...) {
   _exit(127);
 }
 
+// The engine runs in a process group of its own, so that whatever it starts
+// ends with it: none of it may outlive the adapter, however the adapter ends.
+static pid_t engine_group = 0;
+
+static void engine_kill_group() {
+  if (engine_group <= 0) return;
+  kill(-engine_group, SIGKILL);
+  waitpid(engine_group, nullptr, 0);
+  engine_group = 0;
+}
+
+// A terminal's signals used to reach the engine with the adapter; they
+// still do, passed on to its group before the adapter ends by them.
+static void engine_pass_signal(int sig) {
+  if (engine_group > 0) kill(-engine_group, sig);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+static void engine_guard_exit() {
+  static bool guarded = false;
+  if (guarded) return;
+  guarded = true;
+  atexit(engine_kill_group);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // kept ignored
+    struct sigaction sa = {};
+    sa.sa_handler = engine_pass_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
 // The folder the engine runs in, for the messages: EngineDir made whole.
 static const char *engine_folder(const char *dir) {
   static char cwd[4096];
@@ -97,10 +132,12 @@ void engine_open(engine_process *engine) {
   if (pipe(from_engine) == -1) fatal_error("engine_open(): pipe(): %s\n", strerror(errno));
   if (pipe(to_engine) == -1) fatal_error("engine_open(): pipe(): %s\n", strerror(errno));
   io_ignore_sigpipe();
+  engine_guard_exit();
   pid_t pid = fork();
   if (pid == -1) fatal_error("engine_open(): fork(): %s\n", strerror(errno));
   if (pid == 0) {
     signal(SIGPIPE, SIG_DFL);  // the engine gets the usual behaviour back
+    setpgid(0, 0);
     child_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
     close(from_engine[0]);
     close(to_engine[1]);
@@ -118,6 +155,8 @@ void engine_open(engine_process *engine) {
                       "execvp(): %s",
                       command, engine_folder(dir), strerror(error));
   }
+  setpgid(pid, pid);  // either side may come first
+  engine_group = pid;
   my_close(from_engine[1]);
   my_close(to_engine[0]);
   engine->pid = pid;
@@ -132,16 +171,20 @@ void engine_close(engine_process *engine) { io_close(&engine->io); }
 
 // An engine may close its output after "quit" and linger: it gets what is
 // left of the grace to end, then is killed, so none outlives the adapter.
+// It is waited for without being reaped, so its group id stays its own
+// until whatever it left running is killed with it.
 static void engine_reap(engine_process *engine) {
   for (;;) {
-    pid_t r = waitpid(engine->pid, nullptr, WNOHANG);
-    if (r == engine->pid || (r == -1 && errno != EINTR)) return;
-    if (now_monotonic() >= engine->quit_deadline) break;
+    siginfo_t info = {};
+    int r = waitid(P_PID, (id_t)engine->pid, &info, WEXITED | WNOHANG | WNOWAIT);
+    if ((r == 0 && info.si_pid == engine->pid) || (r == -1 && errno != EINTR)) break;
+    if (now_monotonic() >= engine->quit_deadline) {
+      log_printf("TRAMONT engine did not end after \"quit\"; killed\n");
+      break;
+    }
     usleep(10000);
   }
-  log_printf("TRAMONT engine did not end after \"quit\"; killed\n");
-  kill(engine->pid, SIGKILL);
-  waitpid(engine->pid, nullptr, 0);
+  engine_kill_group();
 }
 
 // The engine's output ended without a "quit": the GUI hears why before

@@ -97,16 +97,35 @@ TEST(ProcessTest, AGuiThatStopsReadingDoesNotKillTheAdapter) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+namespace {
+
+pid_t PidIn(const std::string &file) { return static_cast<pid_t>(std::atol(ReadFile(file).c_str())); }
+
+// A killed process is reaped by whoever inherits it: give that a moment.
+bool GoneSoon(pid_t pid) {
+  long long deadline = Proc::NowMs() + 5000;
+  while (kill(pid, 0) == 0 && Proc::NowMs() < deadline) usleep(10000);
+  return kill(pid, 0) != 0;
+}
+
+}  // namespace
+
+// What the engine started goes with it: nothing of it outlives the adapter.
 TEST(ProcessTest, AnEngineThatIgnoresQuitIsEndedAfterAGrace) {
-  Tramont t("", "/bin/sh deaf.sh", {}, {}, [](const TempDir &d) {
+  std::string dir;
+  Tramont t("", "/bin/sh deaf.sh", {}, {}, [&](const TempDir &d) {
+    dir = d.Path();
     WriteFile(d.File("deaf.sh"),
               "trap '' TERM\nwhile read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; esac; done\n"
-              "sleep 300\n");
+              "sleep 300 & echo $! > child.pid\nwait\n");
   });
   t.Handshake();
   t.Send("quit");
   EXPECT_EQ(t.P().Wait(60000), 0);
   EXPECT_NE(t.Log().find("did not end after \"quit\""), std::string::npos);
+  const pid_t child = PidIn(dir + "/child.pid");
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(GoneSoon(child)) << "the engine's child " << child << " is still there";
 }
 
 // It closes its output at "quit" but lingers: it must not outlive the adapter.
@@ -122,9 +141,38 @@ TEST(ProcessTest, AnEngineThatLingersAfterClosingItsOutputIsEnded) {
   t.Send("quit");
   EXPECT_EQ(t.P().Wait(60000), 0);
   EXPECT_NE(t.Log().find("did not end after \"quit\""), std::string::npos);
-  const pid_t pid = static_cast<pid_t>(std::atol(ReadFile(pidFile).c_str()));
+  const pid_t pid = PidIn(pidFile);
   ASSERT_GT(pid, 0);
   EXPECT_NE(kill(pid, 0), 0) << "the engine " << pid << " is still there";
+}
+
+// The adapter gives up on an engine that hangs in a search, or is ended by
+// a terminal's signal: the engine, deaf to its input, is ended too.
+TEST(ProcessTest, AnEngineThatHangsDoesNotOutliveTheAdapter) {
+  for (bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGTERM to the adapter" : "no bestmove in time");
+    std::string dir;
+    Tramont t("", "/bin/sh hang.sh", {"EngineTimeout = 1", "SyncStop = true"}, {}, [&](const TempDir &d) {
+      dir = d.Path();
+      WriteFile(d.File("hang.sh"),
+                "while read -r l; do case \"$l\" in uci) echo uciok;; isready) echo readyok;; "
+                "go*) break;; esac; done\necho $$ > engine.pid\nexec sleep 300\n");
+    });
+    t.Handshake();
+    t.Send("analyze");
+    long long deadline = Proc::NowMs() + 20000;
+    while (PidIn(dir + "/engine.pid") <= 0 && Proc::NowMs() < deadline) usleep(10000);
+    const pid_t engine = PidIn(dir + "/engine.pid");
+    ASSERT_GT(engine, 0);
+    if (by_signal) {
+      kill(t.P().Pid(), SIGTERM);
+      t.P().Wait(20000);
+    } else {
+      t.Send("exit");  // waits for the answer that never comes
+      EXPECT_EQ(t.P().Wait(20000), 1);
+    }
+    EXPECT_TRUE(GoneSoon(engine)) << "the engine " << engine << " is still there";
+  }
 }
 
 namespace {
