@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "ordering.h"
 #include "orvane.h"
 #include "parstack.h"
 
@@ -91,6 +92,9 @@ struct LocalVariables {
   // Static evaluation of a scout node near the leaves for its pruning
   // rules; NO_VALUE where they do not hold.
   short staticEval;
+  // How far the move list is ranked, and the keys of the rest.
+  MoveOrder order;
+  uint64_t orderKeys[MAX_MOVES];
 
   // Not cleared: every creator fills the fields a fresh frame needs.
   static void* operator new(std::size_t size);

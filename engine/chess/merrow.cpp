@@ -1,6 +1,8 @@
 // The style switch shared by evaluation and ordering.
 #include "merrow.h"
 
+#include "ordering.h"
+
 int se_style = STYLE_ALPHA;
 
 short Merrow::Eval(short alpha, short beta, char color) {
@@ -13,4 +15,10 @@ int Merrow::SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int dept
   if (style != STYLE_FULL) return Orvane::SortMoves(moves, n, hashMove, ply, depth, alpha, beta);
   OrderFull(moves, *n, hashMove, ply);
   return 0;
+}
+
+void Merrow::StartOrder(MoveOrder* order, Move_t* moves, int* n, Move_t* hashMove, int ply,
+                        bool testLater) {
+  if (style != STYLE_FULL) return Orvane::StartOrder(order, moves, n, hashMove, ply, testLater);
+  StartOrderFull(order, moves, *n, hashMove, ply, testLater);
 }

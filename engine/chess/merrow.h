@@ -17,6 +17,8 @@ class Merrow : public Orvane {
   short Eval(short alpha, short beta, char color) override;
   int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth, int alpha,
                 int beta) override;
+  void StartOrder(MoveOrder* order, Move_t* moves, int* n, Move_t* hashMove, int ply,
+                  bool testLater) override;
   bool LeafTableMove() const override { return style == STYLE_FULL; }
   bool Selective() const override { return style == STYLE_FULL; }
 
@@ -31,4 +33,7 @@ class Merrow : public Orvane {
   // Full's move order: table move, captures by victim then attacker,
   // killers of the ply, the rest by history.
   void OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply);
+  // The same order, taken lazily: the keys of the n moves into order->keys.
+  void StartOrderFull(MoveOrder* order, Move_t* moves, int n, const Move_t* hashMove, int ply,
+                      bool testLater);
 };

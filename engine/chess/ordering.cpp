@@ -5,6 +5,7 @@
 
 #include "histories.h"
 #include "localvariables.h"
+#include "ordering.h"
 #include "orvane.h"
 #include "selective.h"
 
@@ -32,6 +33,12 @@ int Orvane::SortMoves(Move_t* moves, int* n, Move_t* hashMove, int, int, int, in
     }
   }
   return 0;
+}
+
+void Orvane::StartOrder(MoveOrder* order, Move_t* moves, int* n, Move_t* hashMove, int ply,
+                        bool) {
+  Orvane::SortMoves(moves, n, hashMove, ply, 0, 0, 0);
+  OrderDone(order, *n);
 }
 
 void Orvane::AddVar(short p, Move_t* m) {

@@ -4,10 +4,13 @@
 // the ply, newest first, then the counter move to the move before, then the
 // captures that lose material, then the remaining quiet moves by their
 // history scores (for their side and as answers to the two moves before).
-// Equal keys keep the order of the generator.
+// Equal keys keep the order of the generator. The list is ranked lazily:
+// each move is found when the search asks for it, the rest sorted at once
+// when the node has searched a few moves without a cut-off.
 #include "histories.h"
 #include "localvariables.h"
 #include "merrow.h"
+#include "ordering.h"
 #include "selective.h"
 
 Move_t CounterMove[128][128];
@@ -24,6 +27,15 @@ const int kWorth[7] = {0, 1, 3, 3, 5, 9, 12};
 const int kClassShift = 24;
 const int kPlaceBits = 9;
 static_assert(MAX_QUIET + MAX_TACTICAL <= (1 << kPlaceBits), "places fit their bits");
+const unsigned kLastPlace = (1u << kPlaceBits) - 1;
+// Below the place, a flag: a capture of a piece worth less than the taker
+// whose exchange is not tested yet. It ranks as winning until it is the
+// highest left; a test then keeps it there or moves it to the losing ones.
+const uint64_t kUntested = 1;
+const int kKeyShift = kPlaceBits + 1;
+// Moves found one by one before the rest of the list is sorted: a node
+// that searches a second move mostly searches them all.
+const int kSelectedMoves = 1;
 // Quiet scores are sums of three history entries; shifted to stay positive.
 const long long kQuietOffset = 3LL * kHistoryLimit;
 
@@ -39,70 +51,164 @@ const unsigned kNoSquares = 0xFFFF;
 
 }  // namespace
 
-void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
-  if (n <= 1) return;
+void Merrow::StartOrderFull(MoveOrder* o, Move_t* moves, int n, const Move_t* hashMove, int ply,
+                            bool testLater) {
+  if (n > MAX_QUIET + MAX_TACTICAL) n = MAX_QUIET + MAX_TACTICAL;
+  if (n <= 1) {
+    OrderDone(o, n);
+    return;
+  }
   // The killers that name a move, newest first, then the counter move.
   unsigned killer[5] = {kNoSquares, kNoSquares, kNoSquares, kNoSquares, kNoSquares};
+  // The from squares of those and of the table move: most moves come from
+  // none of them (a shared bit only costs the exact test).
+  uint64_t named[2] = {0, 0};
   if (ply >= 0 && ply < KILLER_PLIES) {
     const Move_t* k[4] = {&Killer0[ply], &Killer1[ply], &Killer2[ply], &Killer3[ply]};
     for (int i = 0; i < 4; ++i)
-      if (k[i]->from != k[i]->to) killer[i] = Squares(*k[i]);
+      if (k[i]->from != k[i]->to) {
+        killer[i] = Squares(*k[i]);
+        named[(k[i]->from >> 6) & 1] |= uint64_t(1) << (k[i]->from & 63);
+      }
   }
   if (const Move_t* before = PreviousMove(ply)) {
     const Move_t& c = CounterMove[before->from][before->to];
-    if (c.from != c.to) killer[4] = Squares(c);
+    if (c.from != c.to) {
+      killer[4] = Squares(c);
+      named[(c.from >> 6) & 1] |= uint64_t(1) << (c.from & 63);
+    }
   }
   const unsigned table = hashMove->from != NO_MOVE ? Squares(*hashMove) : kNoSquares;
+  if (table != kNoSquares) named[(hashMove->from >> 6) & 1] |= uint64_t(1) << (hashMove->from & 63);
   const int tablePromo = hashMove->flags & F_PROMO;
   const ContRows rows = ContinuationRows(ply);
-  if (n > MAX_QUIET + MAX_TACTICAL) n = MAX_QUIET + MAX_TACTICAL;
-  Move_t given[MAX_QUIET + MAX_TACTICAL];
-  // keys[0] stays above every key: the sort's inner loop needs no bound.
-  uint64_t keys[MAX_QUIET + MAX_TACTICAL + 1];
-  keys[0] = ~uint64_t(0);
-  for (int i = 0; i < n; ++i) {
+  uint64_t* keys = o->keys;
+  int tableAt = -1;
+  uint64_t place = static_cast<uint64_t>(kLastPlace) << 1;
+  for (int i = 0; i < n; ++i, place -= 2) {
     const Move_t& m = moves[i];
-    given[i] = m;
-    uint64_t key;
+    uint64_t key, untested = 0;
     const int promo = m.flags & F_PROMO;
     const unsigned sq = Squares(m);
-    if (sq == table && promo == tablePromo) {
+    const bool maybeNamed = (named[(m.from >> 6) & 1] >> (m.from & 63)) & 1;
+    if (maybeNamed && sq == table && promo == tablePromo) {
       key = Key(kTable, 0);
+      tableAt = i;
     } else if ((m.flags & (F_CAPTURE | F_EP)) || promo == 5) {
       const int victim = (m.flags & F_EP) ? 1 : pieceIndex[static_cast<uint16_t>(board[m.to])];
       const int attacker = pieceIndex[static_cast<uint16_t>(board[m.from])];
       const int v = kWorth[victim > 6 ? victim - 6 : victim] + (promo == 5 ? 9 : 0);
       const int a = kWorth[attacker > 6 ? attacker - 6 : attacker];
+      int cls = kTactical;
       // Taking a piece worth at least the taker never loses by exchange.
-      const bool losing = a > v && (m.flags & (F_CAPTURE | F_EP)) && See(m) < 0;
+      if (a > v && (m.flags & (F_CAPTURE | F_EP))) {
+        if (testLater)
+          untested = kUntested;
+        else if (See(m) < 0)
+          cls = kLosing;
+      }
       // Within a victim's worth the capture history decides, then the taker.
       const int h = CaptureEntry(*this, m) / 8 + kHistoryLimit / 8;
-      key = Key(losing ? kLosing : kTactical, ((v * 4096 + h) << 4) + (15 - a));
+      key = Key(cls, ((v * 4096 + h) << 4) + (15 - a));
     } else if (promo) {
       key = 0;  // under-promotions go last
-    } else if (sq == killer[0]) {
-      key = Key(kKiller, 4);
-    } else if (sq == killer[1]) {
-      key = Key(kKiller, 3);
-    } else if (sq == killer[2]) {
-      key = Key(kKiller, 2);
-    } else if (sq == killer[3]) {
-      key = Key(kKiller, 1);
-    } else if (sq == killer[4]) {
-      key = Key(kKiller, 0);
     } else {
-      const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
-      key = Key(kQuiet, kQuietOffset + QuietScore(rows, piece, m));
+      int k = 5;  // the first killer that names the move, if any
+      if (maybeNamed)
+        for (k = 0; k < 5 && sq != killer[k]; ++k) {
+        }
+      if (k < 5) {
+        key = Key(kKiller, 4 - k);
+      } else {
+        const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
+        key = Key(kQuiet, kQuietOffset + QuietScore(rows, piece, m));
+      }
     }
-    keys[i + 1] = (key << kPlaceBits) | static_cast<uint64_t>((1 << kPlaceBits) - 1 - i);
+    keys[i] = (key << kKeyShift) | place | untested;
   }
-  // Insertion sort, highest key first: no allocation, and the lists are short.
-  for (int i = 2; i <= n; ++i) {
-    const uint64_t k = keys[i];
-    uint64_t* p = keys + i;
-    for (; p[-1] < k; --p) p[0] = p[-1];
-    *p = k;
+  o->picked = 0;
+  o->n = n;
+  if (tableAt >= 0) {
+    // The table move is the highest: in front at once, no search for it.
+    const Move_t m = moves[tableAt];
+    moves[tableAt] = moves[0];
+    moves[0] = m;
+    const uint64_t k = keys[tableAt];
+    keys[tableAt] = keys[0];
+    keys[0] = k;
+    o->picked = 1;
   }
-  const unsigned last = (1u << kPlaceBits) - 1;
-  for (int i = 0; i < n; ++i) moves[i] = given[last - (keys[i + 1] & last)];
+}
+
+void Merrow::OrderFull(Move_t* moves, int n, const Move_t* hashMove, int ply) {
+  uint64_t keys[MAX_QUIET + MAX_TACTICAL];
+  MoveOrder o = {0, 0, keys};
+  StartOrderFull(&o, moves, n, hashMove, ply, false);
+  OrderFinish(*this, &o, moves);
+}
+
+namespace {
+
+// The key of an untested capture once its exchange is tested.
+inline uint64_t Tested(const Orvane& pos, const Move_t& m, uint64_t k) {
+  k &= ~kUntested;
+  if (pos.See(m) < 0) k -= static_cast<uint64_t>(kTactical - kLosing) << (kClassShift + kKeyShift);
+  return k;
+}
+
+inline unsigned Place(uint64_t k) { return kLastPlace - ((k >> 1) & kLastPlace); }
+
+}  // namespace
+
+void OrderPickNext(const Orvane& pos, MoveOrder* o, Move_t* moves) {
+  const int i = o->picked;
+  if (i >= kSelectedMoves) {
+    OrderFinish(pos, o, moves);
+    return;
+  }
+  uint64_t* k = o->keys;
+  for (;;) {
+    int best = i;
+    uint64_t top = k[i];
+    for (int j = i + 1; j < o->n; ++j)
+      if (k[j] > top) {
+        top = k[j];
+        best = j;
+      }
+    if (top & kUntested) {
+      // Tested, it stays the highest or falls among the losing captures.
+      const uint64_t t = Tested(pos, moves[best], top);
+      k[best] = t;
+      if (t != (top & ~kUntested)) continue;
+      top = t;
+    }
+    const Move_t m = moves[best];
+    moves[best] = moves[i];
+    moves[i] = m;
+    k[best] = k[i];
+    k[i] = top;
+    o->picked = i + 1;
+    return;
+  }
+}
+
+void OrderFinish(const Orvane& pos, MoveOrder* o, Move_t* moves) {
+  const int lo = o->picked, n = o->n;
+  if (n - lo > 1) {
+    uint64_t* k = o->keys;
+    Move_t given[MAX_QUIET + MAX_TACTICAL];
+    for (int i = lo; i < n; ++i) {
+      if (k[i] & kUntested) k[i] = Tested(pos, moves[i], k[i]);
+      given[Place(k[i])] = moves[i];
+    }
+    // Insertion sort, highest key first: no allocation, and the lists are short.
+    for (int i = lo + 1; i < n; ++i) {
+      const uint64_t key = k[i];
+      uint64_t* p = k + i;
+      for (; p > k + lo && p[-1] < key; --p) p[0] = p[-1];
+      *p = key;
+    }
+    for (int i = lo; i < n; ++i) moves[i] = given[Place(k[i])];
+  }
+  o->picked = n;
 }

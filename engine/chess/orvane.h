@@ -10,6 +10,7 @@
 class Communicator;
 class SearchControl;
 struct LocalVariables;
+struct MoveOrder;
 template <class T>
 struct ParStack;
 class Hashtable;
@@ -125,6 +126,13 @@ class Orvane {
   // Table move to the front of the list; the other arguments are unused.
   virtual int SortMoves(Move_t* moves, int* n, Move_t* hashMove, int ply, int depth,
                         int alpha, int beta);
+  // The list's order to be taken move by move (OrderUpTo): the plain
+  // search's is final at once, the table move in front. With testLater the
+  // exchanges of captures are tested only as they are ranked, so the list
+  // may be ranked only on its own position (a frame's list is not: it may
+  // be given away while a move of it is on the board).
+  virtual void StartOrder(MoveOrder* order, Move_t* moves, int* n, Move_t* hashMove, int ply,
+                          bool testLater);
   // Advances the top frame of the stack by one phase.
   virtual int AlphabetaStep(ParStack<LocalVariables>* stack, Hashtable* table);
   // Recursive search of the last plies; *bestOut gets the best move found

@@ -7,6 +7,8 @@
 
 int FreeMove(ChessJob* job, LocalVariables* f, int m, WorkChoice* c) {
   const int n = f->nMoves + f->nCaptures;
+  // Moves go out by their places: the list is ranked to its end first.
+  OrderFinish(*job, &f->order, f->moveList);
   for (int k = f->current + 1; k < n; ++k) {
     if (f->remoteId[k] != 0) continue;
     c->job = job;

@@ -6,6 +6,7 @@
 #include "hash.h"
 #include "histories.h"
 #include "localvariables.h"
+#include "ordering.h"
 #include "orvane.h"
 #include "searchcontrol.h"
 #include "selective.h"
@@ -145,6 +146,9 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   if (depth > 0) memcpy(rows[own], pieceList[own], 6 * sizeof rows[0]);
   Move_t quiet[MAX_QUIET];
   int nQuiet = -1;  // not generated yet
+  // The lists' orders, taken as the loop reaches them.
+  uint64_t capKeys[MAX_TACTICAL], quietKeys[MAX_QUIET];
+  MoveOrder capOrder, quietOrder;
 
   // The node stores at its end; fetch its slots while the children run.
   const uint64_t mixed = Hashtable::MixKey(static_cast<long long>(posKey), castling, epFile, color);
@@ -169,20 +173,28 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
          (kind == BOUND_UPPER && hv <= alpha)))
       return hv;
   }
+  int ranked = nCaps;  // moves in their places: the generator's, unless the table move leads
   if (depth > 0 && LeafTableMove() && table->TableMove(mixed, slot, &tableMove)) {
     // Played first only if this position really has it (a stored move may
     // belong to another position of the same slot key).
-    SortMoves(caps, &nCaps, &tableMove, ply, depth, alpha, beta);
+    capOrder.keys = capKeys;
+    StartOrder(&capOrder, caps, &nCaps, &tableMove, ply, true);
+    OrderUpTo(*this, &capOrder, caps, 0);
     if (!SameMove(caps[0], tableMove, nCaps)) {
       GenerateQuiet(quiet, color, &nQuiet, rows);
-      SortMoves(quiet, &nQuiet, &tableMove, ply, depth, alpha, beta);
+      quietOrder.keys = quietKeys;
+      StartOrder(&quietOrder, quiet, &nQuiet, &tableMove, ply, true);
+      OrderUpTo(*this, &quietOrder, quiet, 0);
       if (SameMove(quiet[0], tableMove, nQuiet) && nCaps < MAX_TACTICAL) {
         memmove(caps + 1, caps, nCaps * sizeof caps[0]);
         caps[0] = quiet[0];
         ++nCaps;
         memmove(quiet, quiet + 1, --nQuiet * sizeof quiet[0]);
+        OrderPushFront(&capOrder);
+        OrderPopFront(&quietOrder);
       }
     }
+    ranked = capOrder.picked;
   }
   Move_t* list = caps;
   int n = nCaps;
@@ -196,19 +208,29 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   Move_t tried[kTriedMax];
   int nTried = 0;
   for (int i = 0, k = 0;; ++i, ++k) {
-    if (k == n) {
-      if (list == quiet || depth <= 0) break;
-      if (nQuiet < 0) {
-        GenerateQuiet(quiet, color, &nQuiet, rows);
-        // The table move is in front already, if any: a style that orders
-        // by killers and history does so; the plain one keeps the
-        // generator's order.
-        SortMoves(quiet, &nQuiet, &noTableMove, ply, depth, lower, beta);
+    if (k == ranked) {
+      if (k == n) {
+        if (list == quiet || depth <= 0) break;
+        if (nQuiet < 0) {
+          GenerateQuiet(quiet, color, &nQuiet, rows);
+          // The table move is in front already, if any: a style that orders
+          // by killers and history does so; the plain one keeps the
+          // generator's order.
+          quietOrder.keys = quietKeys;
+          StartOrder(&quietOrder, quiet, &nQuiet, &noTableMove, ply, true);
+        }
+        n = nQuiet;
+        list = quiet;
+        ranked = quietOrder.picked;
+        k = 0;
+        if (n == 0) break;
       }
-      n = nQuiet;
-      list = quiet;
-      k = 0;
-      if (n == 0) break;
+      if (k == ranked) {
+        // The next move of the list is ranked only now.
+        MoveOrder* order = list == quiet ? &quietOrder : &capOrder;
+        OrderUpTo(*this, order, list, k);
+        ranked = order->picked;
+      }
     }
     Move_t* m = &list[k];
     if (pv) {

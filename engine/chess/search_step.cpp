@@ -7,6 +7,7 @@
 #include "hash.h"
 #include "histories.h"
 #include "localvariables.h"
+#include "ordering.h"
 #include "orvane.h"
 #include "parsearch.h"
 #include "searchcontrol.h"
@@ -224,7 +225,9 @@ expansion:
     if (rootExcludedCnt > 0) ExcludeRootMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
   }
   MergeMoves(f->moves, &f->nMoves, f->captures, &f->nCaptures);
-  SortMoves(f->moves, &f->nMoves, &f->hashMove, f->ply, f->depth, f->alpha, f->beta);
+  f->order.keys = f->orderKeys;
+  StartOrder(&f->order, f->moves, &f->nMoves, &f->hashMove, f->ply, false);
+  OrderUpTo(*this, &f->order, f->moves, 0);
   f->best = NO_VALUE;
   f->legal = 0;
   f->current = 0;
@@ -253,6 +256,7 @@ move_loop:
   while (f->remoteId[f->current] != 0) {
     if (++f->current >= f->nMoves) goto list_end;
   }
+  OrderUpTo(*this, &f->order, f->moveList, f->current);
   mv = &f->moveList[f->current];
   if (f->staticEval != NO_VALUE && SkipLeafMove(*this, f)) {
     if (++f->current < f->nMoves) goto move_loop;
@@ -285,6 +289,7 @@ singular_loop:
     f->current = 0;
     goto move_loop;
   }
+  OrderUpTo(*this, &f->order, f->moveList, f->current);
   mv = &f->moveList[f->current];
   f->savedCastling = castling;
   f->savedEp = epFile;

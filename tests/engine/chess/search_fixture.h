@@ -27,6 +27,15 @@ inline JobPtr MakeJob(const char* fen, GameHistory* hist, const char* moves = ""
   return job;
 }
 
+// A Full job on fen with empty statistics.
+inline JobPtr FullJob(const char* fen, GameHistory* hist) {
+  JobPtr job = MakeJob(fen, hist);
+  job->style = STYLE_FULL;
+  Orvane::ClearHistory();
+  Orvane::ClearKillers();
+  return job;
+}
+
 inline Move_t Mv(int from, int to, int flags = 0) {
   Move_t m;
   m.from = static_cast<uint8_t>(from);

@@ -21,15 +21,6 @@ Move_t Find(ChessJob* job, const std::string& text) {
   return m;
 }
 
-// A Full job on fen with empty statistics.
-JobPtr FullJob(const char* fen, GameHistory* hist) {
-  JobPtr job = MakeJob(fen, hist);
-  job->style = STYLE_FULL;
-  Orvane::ClearHistory();
-  Orvane::ClearKillers();
-  return job;
-}
-
 // The whole list in the order of the Full style, no table move.
 std::vector<std::string> Ordered(ChessJob* job, int ply) {
   Move_t q[MAX_MOVES], t[MAX_TACTICAL];

@@ -9,6 +9,7 @@
 
 #include "histories.h"
 #include "merrow.h"
+#include "ordering.h"
 #include "search_fixture.h"
 #include "selective.h"
 
@@ -46,6 +47,24 @@ void FillCoarse(int seed) {
     }
 }
 
+// The generator's list of the job's position, tactical moves first; with
+// killers, the last quiet move is the table move and the two before it
+// the killers of ply.
+std::vector<Move_t> OrderList(ChessJob& job, int ply, bool killers, Move_t* table) {
+  Move_t q[MAX_MOVES], t[MAX_TACTICAL];
+  int nq = 0, nt = 0;
+  job.GenerateMoves(q, t, job.color, &nq, &nt);
+  Orvane::MergeMoves(q, &nq, t, &nt);
+  *table = NoMove();
+  if (killers) {
+    *table = q[nq - 1];
+    Move_t k0 = q[nq - 2], k1 = q[nq - 3];
+    job.InsertKiller(ply, &k1);
+    job.InsertKiller(ply, &k0);
+  }
+  return std::vector<Move_t>(q, q + nq);
+}
+
 }  // namespace
 
 TEST(SearchOrderTies, FullOrderIsAStableSortOfTheGeneratorList) {
@@ -65,30 +84,18 @@ TEST(SearchOrderTies, FullOrderIsAStableSortOfTheGeneratorList) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     GameHistory hist[GAME_HIST_SIZE];
-    JobPtr job = MakeJob(c.fen, hist);
-    job->style = STYLE_FULL;
-    Orvane::ClearHistory();
-    Orvane::ClearKillers();
+    JobPtr job = FullJob(c.fen, hist);
     if (c.coarse) {
       FillCoarse(static_cast<int>(job->posKey & 7));
       NotePlyMove(ply, Mv(Sq("e8"), Sq("d8")), PieceType(KING, 0));
       NotePlyMove(ply - 1, Mv(Sq("e2"), Sq("e3")), PieceType(PAWN, 1));
     }
-    Move_t q[MAX_MOVES], t[MAX_TACTICAL];
-    int nq = 0, nt = 0;
-    job->GenerateMoves(q, t, job->color, &nq, &nt);
-    Orvane::MergeMoves(q, &nq, t, &nt);
+    Move_t table;
+    const std::vector<Move_t> given = OrderList(*job, ply, c.killers, &table);
+    int nq = static_cast<int>(given.size());
     ASSERT_GT(nq, 10);
-    Move_t table = NoMove();
-    if (c.killers) {
-      // The last quiet move as table move, two others as killers.
-      table = q[nq - 1];
-      Move_t k0 = q[nq - 2], k1 = q[nq - 3];
-      job->InsertKiller(ply, &k1);
-      job->InsertKiller(ply, &k0);
-    }
-    std::vector<Move_t> given(q, q + nq);
-    job->SortMoves(q, &nq, &table, ply, 5, -15000, 15000);
+    std::vector<Move_t> q(given);
+    job->SortMoves(q.data(), &nq, &table, ply, 5, -15000, 15000);
     ASSERT_EQ(static_cast<size_t>(nq), given.size());
 
     std::map<std::string, int> place;
@@ -117,6 +124,49 @@ TEST(SearchOrderTies, FullOrderIsAStableSortOfTheGeneratorList) {
     EXPECT_GT(ties, 5);
     if (c.killers) {
       EXPECT_EQ(MoveText(q[0]), MoveText(table));
+    }
+  }
+  Orvane::ClearHistory();
+  Orvane::ClearKillers();
+}
+
+// The order taken move by move is the full sort made when the list was:
+// ties, a table move, killers, captures of one value that lose by
+// exchange; the histories changing while the first moves are searched do
+// not move the rest.
+TEST(SearchOrderTies, OrderTakenMoveByMoveIsTheFullSort) {
+  struct Case {
+    const char* fen;
+    bool killers;  // two killers and a table move
+  } cases[] = {
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", true},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+      // Three takers of one defended pawn, two of them of the same worth.
+      {"4k3/8/2p1p3/3p4/8/2N1N3/8/3QK2R w K - 0 1", true},
+      {"2r3k1/pp3ppp/2n1b3/3p4/3P4/2N1B3/PP3PPP/2R3K1 b - - 0 20", false},
+  };
+  const int ply = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    GameHistory hist[GAME_HIST_SIZE];
+    JobPtr job = FullJob(c.fen, hist);
+    FillCoarse(1);
+    NotePlyMove(ply, Mv(Sq("e8"), Sq("d8")), PieceType(KING, 0));
+    Move_t table;
+    std::vector<Move_t> full = OrderList(*job, ply, c.killers, &table), lazy(full), atOnce(full);
+    int nq = static_cast<int>(full.size());
+    job->SortMoves(full.data(), &nq, &table, ply, 5, -15000, 15000);
+
+    uint64_t keys[MAX_MOVES];
+    MoveOrder o = {0, 0, keys};
+    job->StartOrder(&o, atOnce.data(), &nq, &table, ply, true);
+    OrderFinish(*job, &o, atOnce.data());
+    job->StartOrder(&o, lazy.data(), &nq, &table, ply, true);
+    for (int i = 0; i < nq; ++i) {
+      OrderUpTo(*job, &o, lazy.data(), i);
+      if (i == 0) FillCoarse(2);  // the first move's subtree rewards others
+      EXPECT_EQ(MoveText(lazy[i]), MoveText(full[i])) << "place " << i;
+      EXPECT_EQ(MoveText(atOnce[i]), MoveText(full[i])) << "place " << i;
     }
   }
   Orvane::ClearHistory();
