@@ -163,7 +163,7 @@ HOT bool CastleRook(int kingTo, int* rookFrom, int* rookTo) {
 
 void Orvane::DoMove(Move_t* move, short* captured, char* castlingp, char* epFilep, char side,
                     char guest) {
-  if (guest) GuestDoMove(move, *castlingp, *epFilep, side);
+  if (guest && guestDoMove) GuestDoMove(move, *castlingp, *epFilep, side);
   const int from = move->from, to = move->to, flags = move->flags;
   if (from == NULL_MOVE) {
     *captured = 0;
@@ -225,5 +225,5 @@ void Orvane::UndoMove(Move_t* move, short captured, char* epFilep, char oldEpFil
       b[to] = captured;
     }
   }
-  if (guest) GuestUndoMove(move, captured, *epFilep, *castlingp, side);
+  if (guest && guestUndoMove) GuestUndoMove(move, captured, *epFilep, *castlingp, side);
 }

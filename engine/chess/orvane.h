@@ -172,8 +172,11 @@ class Orvane {
 
   virtual short Eval(short alpha, short beta, char color);
   virtual void GuestSetup() {}
-  virtual void GuestDoMove(Move_t*, char, char, char) {}
-  virtual void GuestUndoMove(Move_t*, short, char, char, char) {}
+  // The move hooks do nothing here; the first call of each says so, and
+  // DoMove and UndoMove call it no more (a guest's own hooks never do).
+  virtual void GuestDoMove(Move_t*, char, char, char) { guestDoMove = 0; }
+  virtual void GuestUndoMove(Move_t*, short, char, char, char) { guestUndoMove = 0; }
+  char guestDoMove = 1, guestUndoMove = 1;
 
   Orvane();
   // Re-points pieceIndex and board (after a raw copy of the object).

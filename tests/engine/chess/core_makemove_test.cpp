@@ -237,3 +237,29 @@ TEST(CoreMakeMove, RowsReorderedByHandStillMakeAndUndo) {
   o.UndoMove(&m, captured, &o.epFile, 0, &o.castling, 0, 1, 0);
   EXPECT_EQ(Row(o, 6), (std::vector<std::string>{"c2"}));
 }
+
+// A guest's move hooks hear every move the search makes and takes back
+// (the null move too), however often; guest = 0 keeps them out.
+TEST(CoreMakeMove, GuestHooksHearEveryMove) {
+  struct Guest : Merrow {
+    int made = 0, taken = 0;
+    void GuestDoMove(Move_t*, char, char, char) override { ++made; }
+    void GuestUndoMove(Move_t*, short, char, char, char) override { ++taken; }
+  } o;
+  ASSERT_EQ(SetFen(o, "4k3/8/8/8/8/8/8/4K2R w K - 0 1"), 1);
+  Move_t m, pass{NULL_MOVE, 0, 0};
+  ASSERT_TRUE(FindMove(o, "h1h5", &m));
+  const State before = Take(o);
+  short captured = 0;
+  for (int i = 0; i < 3; ++i)
+    for (Move_t* x : {&m, &pass}) {
+      const char c = o.castling, e = o.epFile;
+      o.DoMove(x, &captured, &o.castling, &o.epFile, 1, 1);
+      o.UndoMove(x, captured, &o.epFile, e, &o.castling, c, 1, 1);
+      o.DoMove(x, &captured, &o.castling, &o.epFile, 1, 0);
+      o.UndoMove(x, captured, &o.epFile, e, &o.castling, c, 1, 0);
+    }
+  EXPECT_EQ(o.made, 6);
+  EXPECT_EQ(o.taken, 6);
+  ExpectSame(Take(o), before, "guest moves undone");
+}
