@@ -46,6 +46,10 @@ inline uint64_t Key(int cls, long long sub) {
 }
 
 // From and to squares in one number; 0xFFFF matches no move of a list.
+// The continuation row of a line that does not know its move: adding it
+// costs less than a test per move.
+const int16_t kNoRow[PIECE_TYPES][64] = {};
+
 inline unsigned Squares(const Move_t& m) { return m.from | (m.to << 8); }
 const unsigned kNoSquares = 0xFFFF;
 
@@ -82,6 +86,8 @@ void Merrow::StartOrderFull(MoveOrder* o, Move_t* moves, int n, const Move_t* ha
   if (table != kNoSquares) named[(hashMove->from >> 6) & 1] |= uint64_t(1) << (hashMove->from & 63);
   const int tablePromo = hashMove->flags & F_PROMO;
   const ContRows rows = ContinuationRows(ply);
+  const int16_t(*row0)[64] = rows.row[0] ? rows.row[0] : kNoRow;
+  const int16_t(*row1)[64] = rows.row[1] ? rows.row[1] : kNoRow;
   uint64_t* keys = o->keys;
   int tableAt = -1;
   uint64_t place = static_cast<uint64_t>(kLastPlace) << 1;
@@ -120,8 +126,12 @@ void Merrow::StartOrderFull(MoveOrder* o, Move_t* moves, int n, const Move_t* ha
       if (k < 5) {
         key = Key(kKiller, 4 - k);
       } else {
+        // The quiet score of the histories, rows read as above.
         const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
-        key = Key(kQuiet, kQuietOffset + QuietScore(rows, piece, m));
+        const int to = Square64(m.to);
+        const int h = QuietHistory[piece <= BLACK_TYPES][Square64(m.from)][to] + row0[piece][to] +
+                      row1[piece][to];
+        key = Key(kQuiet, kQuietOffset + h);
       }
     }
     keys[i] = (key << kKeyShift) | place | untested;
@@ -158,14 +168,9 @@ inline uint64_t Tested(const Orvane& pos, const Move_t& m, uint64_t k) {
 
 inline unsigned Place(uint64_t k) { return kLastPlace - ((k >> 1) & kLastPlace); }
 
-}  // namespace
-
-void OrderPickNext(const Orvane& pos, MoveOrder* o, Move_t* moves) {
+// The highest of the moves not yet in place into the next place.
+void SelectNext(const Orvane& pos, MoveOrder* o, Move_t* moves) {
   const int i = o->picked;
-  if (i >= kSelectedMoves) {
-    OrderFinish(pos, o, moves);
-    return;
-  }
   uint64_t* k = o->keys;
   for (;;) {
     int best = i;
@@ -192,7 +197,19 @@ void OrderPickNext(const Orvane& pos, MoveOrder* o, Move_t* moves) {
   }
 }
 
+}  // namespace
+
+void OrderPickNext(const Orvane& pos, MoveOrder* o, Move_t* moves) {
+  if (o->picked >= kSelectedMoves)
+    OrderFinish(pos, o, moves);
+  else
+    SelectNext(pos, o, moves);
+}
+
 void OrderFinish(const Orvane& pos, MoveOrder* o, Move_t* moves) {
+  // The key of the last move in place is above all the others: it bounds
+  // the sort's inner loop.
+  if (o->picked == 0 && o->n > 1) SelectNext(pos, o, moves);
   const int lo = o->picked, n = o->n;
   if (n - lo > 1) {
     uint64_t* k = o->keys;
@@ -205,7 +222,7 @@ void OrderFinish(const Orvane& pos, MoveOrder* o, Move_t* moves) {
     for (int i = lo + 1; i < n; ++i) {
       const uint64_t key = k[i];
       uint64_t* p = k + i;
-      for (; p > k + lo && p[-1] < key; --p) p[0] = p[-1];
+      for (; p[-1] < key; --p) p[0] = p[-1];
       *p = key;
     }
     for (int i = lo; i < n; ++i) moves[i] = given[Place(k[i])];
