@@ -10,6 +10,7 @@
 #include "histories.h"
 #include "merrow.h"
 #include "ordering.h"
+#include "parsearch.h"
 #include "search_fixture.h"
 #include "selective.h"
 
@@ -169,6 +170,44 @@ TEST(SearchOrderTies, OrderTakenMoveByMoveIsTheFullSort) {
       EXPECT_EQ(MoveText(atOnce[i]), MoveText(full[i])) << "place " << i;
     }
   }
+  Orvane::ClearHistory();
+  Orvane::ClearKillers();
+}
+
+// A frame's list is ranked lazily while its moves are searched; before one
+// of them is given away the whole list stands in its final order, however
+// far it was ranked, so the places that go out are those of the full sort.
+TEST(SearchOrderTies, AFrameRanksItsWholeListBeforeGivingAMove) {
+  GameHistory hist[GAME_HIST_SIZE];
+  JobPtr job = FullJob("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", hist);
+  const int ply = 1;
+  FillCoarse(3);
+  Move_t table;
+  const std::vector<Move_t> given = OrderList(*job, ply, true, &table);
+  int n = static_cast<int>(given.size());
+  std::vector<Move_t> full(given);
+  job->SortMoves(full.data(), &n, &table, ply, 5, -15000, 15000);
+
+  LocalVariables* f = MakeFrame(-100, 100, 5, ply, job->color, 2, nullptr, 0, nullptr, nullptr,
+                                nullptr);
+  std::copy(given.begin(), given.end(), f->moves);
+  f->nMoves = n;
+  f->nCaptures = 0;
+  f->moveList = f->moves;
+  f->hashMove = table;
+  for (int i = 0; i < n; ++i) f->remoteId[i] = 0;
+  f->order.keys = f->orderKeys;
+  job->StartOrder(&f->order, f->moves, &f->nMoves, &f->hashMove, ply, false);
+  OrderUpTo(*job, &f->order, f->moves, 0);
+  f->current = 1;
+  f->state = ST_CHILD;
+  ASSERT_LT(f->order.picked, n);
+  WorkChoice c;
+  ASSERT_EQ(FreeMove(job.get(), f, 0, &c), 1);
+  EXPECT_EQ(c.index, 2);
+  EXPECT_EQ(f->order.picked, n);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(MoveText(f->moves[i]), MoveText(full[i])) << "place " << i;
+  delete f;
   Orvane::ClearHistory();
   Orvane::ClearKillers();
 }
