@@ -7,6 +7,9 @@
 // Equal keys keep the order of the generator. The list is ranked lazily:
 // each move is found when the search asks for it, the rest sorted at once
 // when the node has searched a few moves without a cut-off.
+#include <cstddef>
+#include <cstring>
+
 #include "histories.h"
 #include "localvariables.h"
 #include "merrow.h"
@@ -45,12 +48,17 @@ inline uint64_t Key(int cls, long long sub) {
   return (static_cast<uint64_t>(cls) << kClassShift) | static_cast<uint64_t>(sub);
 }
 
-// From and to squares in one number; 0xFFFF matches no move of a list.
 // The continuation row of a line that does not know its move: adding it
 // costs less than a test per move.
 const int16_t kNoRow[PIECE_TYPES][64] = {};
 
-inline unsigned Squares(const Move_t& m) { return m.from | (m.to << 8); }
+// From and to squares in one number (one load); 0xFFFF matches no move of a list.
+inline unsigned Squares(const Move_t& m) {
+  uint16_t s;
+  std::memcpy(&s, &m.from, sizeof s);
+  return s;
+}
+static_assert(offsetof(Move_t, to) == offsetof(Move_t, from) + 1, "squares side by side");
 const unsigned kNoSquares = 0xFFFF;
 
 }  // namespace
@@ -66,24 +74,24 @@ void Merrow::StartOrderFull(MoveOrder* o, Move_t* moves, int n, const Move_t* ha
   unsigned killer[5] = {kNoSquares, kNoSquares, kNoSquares, kNoSquares, kNoSquares};
   // The from squares of those and of the table move: most moves come from
   // none of them (a shared bit only costs the exact test).
-  uint64_t named[2] = {0, 0};
+  uint8_t named[128] = {};
   if (ply >= 0 && ply < KILLER_PLIES) {
     const Move_t* k[4] = {&Killer0[ply], &Killer1[ply], &Killer2[ply], &Killer3[ply]};
     for (int i = 0; i < 4; ++i)
       if (k[i]->from != k[i]->to) {
         killer[i] = Squares(*k[i]);
-        named[(k[i]->from >> 6) & 1] |= uint64_t(1) << (k[i]->from & 63);
+        named[k[i]->from & 127] = 1;
       }
   }
   if (const Move_t* before = PreviousMove(ply)) {
     const Move_t& c = CounterMove[before->from][before->to];
     if (c.from != c.to) {
       killer[4] = Squares(c);
-      named[(c.from >> 6) & 1] |= uint64_t(1) << (c.from & 63);
+      named[c.from & 127] = 1;
     }
   }
   const unsigned table = hashMove->from != NO_MOVE ? Squares(*hashMove) : kNoSquares;
-  if (table != kNoSquares) named[(hashMove->from >> 6) & 1] |= uint64_t(1) << (hashMove->from & 63);
+  if (table != kNoSquares) named[hashMove->from & 127] = 1;
   const int tablePromo = hashMove->flags & F_PROMO;
   const ContRows rows = ContinuationRows(ply);
   const int16_t(*row0)[64] = rows.row[0] ? rows.row[0] : kNoRow;
@@ -96,7 +104,7 @@ void Merrow::StartOrderFull(MoveOrder* o, Move_t* moves, int n, const Move_t* ha
     uint64_t key, untested = 0;
     const int promo = m.flags & F_PROMO;
     const unsigned sq = Squares(m);
-    const bool maybeNamed = (named[(m.from >> 6) & 1] >> (m.from & 63)) & 1;
+    const bool maybeNamed = named[m.from & 127];
     if (maybeNamed && sq == table && promo == tablePromo) {
       key = Key(kTable, 0);
       tableAt = i;
