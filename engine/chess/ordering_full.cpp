@@ -52,6 +52,15 @@ inline uint64_t Key(int cls, long long sub) {
 // costs less than a test per move.
 const int16_t kNoRow[PIECE_TYPES][64] = {};
 
+// Square64 of every square, looked up: two per quiet move.
+struct Squares64 {
+  uint8_t of[128];
+  constexpr Squares64() : of() {
+    for (int sq = 0; sq < 128; ++sq) of[sq] = static_cast<uint8_t>((sq >> 4) * 8 + (sq & 7));
+  }
+};
+constexpr Squares64 kSq64;
+
 // From and to squares in one number (one load); 0xFFFF matches no move of a list.
 inline unsigned Squares(const Move_t& m) {
   uint16_t s;
@@ -136,9 +145,10 @@ void Merrow::StartOrderFull(MoveOrder* o, Move_t* moves, int n, const Move_t* ha
       } else {
         // The quiet score of the histories, rows read as above.
         const int piece = pieceIndex[static_cast<uint16_t>(board[m.from])];
-        const int to = Square64(m.to);
-        const int h = QuietHistory[piece <= BLACK_TYPES][Square64(m.from)][to] + row0[piece][to] +
-                      row1[piece][to];
+        const int to = kSq64.of[m.to & 127];
+        const int from = kSq64.of[m.from & 127];
+        const int h =
+            QuietHistory[piece <= BLACK_TYPES][from][to] + row0[piece][to] + row1[piece][to];
         key = Key(kQuiet, kQuietOffset + h);
       }
     }

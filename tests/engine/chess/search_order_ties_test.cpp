@@ -179,7 +179,8 @@ TEST(SearchOrderTies, OrderTakenMoveByMoveIsTheFullSort) {
 // far it was ranked, so the places that go out are those of the full sort.
 TEST(SearchOrderTies, AFrameRanksItsWholeListBeforeGivingAMove) {
   GameHistory hist[GAME_HIST_SIZE];
-  JobPtr job = FullJob("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", hist);
+  JobPtr job =
+      FullJob("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", hist);
   const int ply = 1;
   FillCoarse(3);
   Move_t table;
