@@ -160,15 +160,17 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
   Move_t tableMove = noTableMove;
   tableMove.to = 0;
   tableMove.flags = 0;
-  if (selective && depth > 0 && beta - alpha == 1) {
+  if (selective && beta - alpha == 1) {
     // A scout node trusts a record of its own depth or more, as the step
-    // does; nodes on the principal line search on, so it stays whole.
+    // does; nodes on the principal line search on, so it stays whole. In
+    // quiescence, left with captures to search, any record will do: there
+    // the depth changes nothing.
     short hv = 0, hd = 0, ev = 0;
     char kind = BOUND_NONE, ef = 0;
     Move_t hm = {NO_MOVE, 0, 0}, em = hm;
     table->SendQuery(static_cast<long long>(posKey), castling, epFile, color, 0, 0, &hv, &hd,
                      &kind, &hm, &ef, &em, &ev, depth);
-    if (kind != BOUND_NONE && hd >= depth &&
+    if (kind != BOUND_NONE && (hd >= depth || depth <= 0) &&
         (kind == BOUND_EXACT || (kind == BOUND_LOWER && hv >= beta) ||
          (kind == BOUND_UPPER && hv <= alpha)))
       return hv;

@@ -330,17 +330,20 @@ TEST(SearchSelective, AChecksThatLosesByExchangeIsStillSearched) {
 }
 
 // The recursive search of the selective style trusts a table record of
-// enough depth at a scout node, never on the principal line.
+// enough depth at a scout node, never on the principal line; so does its
+// quiescence (Nxd5 to search) with a record of any depth.
 TEST(SearchSelective, RecursiveScoutNodesTakeTableCutOffs) {
   const char* fen = "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1";
   struct Case {
     const char* what;
-    short alpha, beta, storedDepth;
+    short alpha, beta, storedDepth, depth;
     bool cut;
   } cases[] = {
-      {"scout window, deep enough", 99, 100, 3, true},
-      {"scout window, too shallow", 99, 100, 1, false},
-      {"open window", -1000, 1000, 3, false},
+      {"scout window, deep enough", 99, 100, 3, 2, true},
+      {"scout window, too shallow", 99, 100, 1, 2, false},
+      {"open window", -1000, 1000, 3, 2, false},
+      {"quiescence, scout window", 99, 100, 0, 0, true},
+      {"quiescence, open window", -1000, 1000, 0, 0, false},
   };
   se_style = STYLE_FULL;
   for (const Case& c : cases) {
@@ -354,8 +357,8 @@ TEST(SearchSelective, RecursiveScoutNodesTakeTableCutOffs) {
                    job->epFile, job->color);
     Move_t last = Mv(20, 36), best = NoMove();
     long long counter = 0;
-    const short v = job->Alphabeta(c.alpha, c.beta, 2, 1, &last, job->color, 4, &counter, 0, 0,
-                                   &best, &table);
+    const short v = job->Alphabeta(c.alpha, c.beta, c.depth, 1, &last, job->color, 4, &counter,
+                                   0, 0, &best, &table);
     EXPECT_EQ(c.cut, v == 5000) << c.what << ": " << v;
   }
   se_style = STYLE_ALPHA;
