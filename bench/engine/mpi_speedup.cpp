@@ -34,6 +34,8 @@
 //   whose frame waits for moves held elsewhere helps their holders ("+nohelp"
 //   not);
 //   "+norelay": no deep entries batched to the other machines.
+//   "+serveN": a busy participant answers waiting work requests every N
+//   nodes of its search (a multiple of 16, the default).
 //   "+tableM": one shared table of M megabytes per machine.
 #include <dirent.h>
 #include <fcntl.h>
@@ -189,6 +191,8 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+polleach")) more = true, env->push_back("ORVANE_POLL_US=0");
     // "+pollN": the message layer asked at most every N microseconds.
     if (!more) more = numbered("+poll", "ORVANE_POLL_US");
+    // "+serveN": waiting work requests answered every N nodes, not 16.
+    if (!more) more = numbered("+serve", "ORVANE_SERVE_EVERY");
     if (suffix("+nokillers")) more = true, env->push_back("ORVANE_SHIP_KILLERS=0");
     if (suffix("+nohelp")) more = true, env->push_back("ORVANE_MASTER_HELPS=0");
     if (suffix("+help")) more = true, env->push_back("ORVANE_MASTER_HELPS=1");

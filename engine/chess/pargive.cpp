@@ -121,6 +121,16 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
 void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& templ,
                        int logPath) {
   if (comm->GetN() <= 1) return;
+  // The search calls this every 16 of its nodes: a waiting request costs
+  // an idle participant its wait. Alpha answers every 256 nodes, as it
+  // always did; ORVANE_SERVE_EVERY (a multiple of 16) sets Full's interval,
+  // for measuring.
+  static const unsigned fullSkip =
+      static_cast<unsigned>(EnvNumber("ORVANE_SERVE_EVERY", 16, 65536, 16)) / 16;
+  const ChessJob* first = static_cast<const ChessJob*>(jobs->SelectJob());
+  const unsigned skip = first && first->style == STYLE_FULL ? fullSkip : 16;
+  static unsigned calls = 0;
+  if (skip > 1 && ++calls % skip != 0) return;
   if (PollDue()) comm->HiddenRecv();
   Communicator::MyList_t* list = comm->Received();
   Communicator::Message* prev = nullptr;

@@ -17,7 +17,7 @@ const int kMaxRecursivePly = 240;
 const unsigned kPollEvery = 1024;
 // Node ids between two answers to waiting work requests: an idle
 // participant's request costs it the wait (a power of two, below the above).
-const unsigned kServeEvery = 256;
+const unsigned kServeEvery = 16;
 
 inline bool SameMove(const Move_t& m, const Move_t& t, int n) {
   return n > 0 && m.from == t.from && m.to == t.to && (m.flags & F_PROMO) == (t.flags & F_PROMO);
