@@ -143,11 +143,12 @@ const int kMaxHelpPause = 1000;
 long long helpSince = -1;
 long long helpedUs = 0, helpPackages = 0, helpRequests = 0;
 
-// Off unless ORVANE_MASTER_HELPS=1: at four participants on one machine the
-// master's wait fell from 17% of its search to 2-3% and the node rate rose
-// 5%, but the tree grew by 15-20% and the time to depth by 10%.
+// On unless ORVANE_MASTER_HELPS=0. While busy participants answered work
+// requests only every 256 nodes the help grew the tree by 15-20% and cost
+// 10% of the time to depth; answered every 16 nodes it cuts the master's
+// wait from about 20% of its search to 5% and gains a little time.
 int MasterHelps() {
-  static const int on = EnvSwitch("ORVANE_MASTER_HELPS", 0);
+  static const int on = EnvSwitch("ORVANE_MASTER_HELPS", 1);
   return on;
 }
 
