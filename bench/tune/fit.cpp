@@ -329,6 +329,12 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       ++seen[set.features[set.samples[i].first + j].index];
   std::vector<bool> free(kEvalParamCount);
   for (int i = 0; i < kEvalParamCount; ++i) free[i] = seen[i] >= opt.min_count;
+  // The pull toward the start counts in the positions that show the
+  // weight, as the loss does: a flat pull would hold every rarely seen
+  // weight where it began, whatever its positions say.
+  std::vector<double> pull(kEvalParamCount);
+  for (int i = 0; i < kEvalParamCount; ++i)
+    pull[i] = train ? static_cast<double>(seen[i]) / static_cast<double>(train) : 0;
   int names = 0;
   const EvalParamInfo* table = EvalParamTable(&names);
   for (int t = 0; t < names; ++t) {
@@ -422,7 +428,7 @@ void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, doub
       if (!free[i]) continue;
       const double gi = (grad[i] + (partner[i] != i ? grad[partner[i]] : grad[i])) /
                             (2 * static_cast<double>(train)) +
-                        2 * opt.l2 * (w[i] - start[i]);
+                        2 * opt.l2 * pull[i] * (w[i] - start[i]);
       AdamStep(&w[i], &m[i], &v[i], gi, it, opt.rate);
     }
     for (Curve& c : curves) {

@@ -86,7 +86,8 @@ struct TuneFitOptions {
   // and never below 0, x = 2 index / size: three weights for the table.
   std::vector<std::string> curves;
   double holdout = 0.1;    // share of games kept out of the fit
-  double l2 = 0;           // pull toward the starting weights, per cp squared
+  double l2 = 0;           // pull toward the starting weights, per cp squared and
+                           // in the share of the positions showing the weight
 };
 // Fits k, then the weights of p (from p on, rounded at the end); prints
 // its progress to stderr.

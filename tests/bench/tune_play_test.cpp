@@ -105,6 +105,47 @@ TEST_F(TunePlayTest, FitterCountsTheGames) {
   EXPECT_NE(err.find("4 quiet positions of 3 games"), std::string::npos) << err;
 }
 
+// The pull toward the starting weights weighs like the positions that
+// show a weight: positions without it (drawn starting positions, which
+// score 0 for any k) change nothing of its fit.  A flat pull held a
+// weight closer to its start the rarer its positions were.
+TEST_F(TunePlayTest, PullTowardTheStartIgnoresPositionsWithoutTheWeight) {
+  // A passer on d5 wins three games in four, one on d4 one in four.
+  std::string passers;
+  for (int i = 0; i < 100; ++i)
+    for (int j = 0; j < 8; ++j)
+      passers += std::string(j < 4 ? "4k3/8/8/3P4/8" : "4k3/8/8/8/3P4") + "/8/8/4K3 w - - 0 1 c9 " +
+                 (j == 3 || j > 4 ? "\"1/2-1/2\";\n" : "\"1-0\";\n");
+  std::string filler = passers;
+  for (int i = 0; i < 8000; ++i)
+    filler += "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 c9 \"1/2-1/2\";\n";
+  WriteFile(dir.File("p.epd"), passers);
+  WriteFile(dir.File("f.epd"), filler);
+  WriteFile(dir.File("t.txt"), "tempo 0\npassedEg 0 17 18 40 69 90 121 0\n");
+  std::string fits[2];
+  for (int n = 0; n < 2; ++n) {
+    std::string err;
+    ASSERT_EQ(Run({"fit", "-params", dir.File("t.txt"), "-only", "passedEg", "-min-count", "1",
+                   "-holdout", "0", "-l2", "1e-5", "-iterations", "200", "-rate", "1", "-out",
+                   dir.File("w.txt"), dir.File(n ? "f.epd" : "p.epd")},
+                  &err),
+              0)
+        << err;
+    const std::string w = ReadFile(dir.File("w.txt"));
+    const size_t at = w.find("passedEg ");
+    ASSERT_NE(at, std::string::npos);
+    fits[n] = w.substr(at, w.find('\n', at) - at);
+  }
+  EXPECT_EQ(fits[1], fits[0]);
+  // And the fit did move them: the d5 passer wins more, the d4 one less.
+  int v[8] = {};
+  std::istringstream in(fits[0].substr(9));
+  for (int& x : v) in >> x;
+  EXPECT_GT(v[4], 69 + 10) << fits[0];
+  EXPECT_LT(v[3], 40 - 10) << fits[0];
+  EXPECT_EQ(v[5], 90) << fits[0];
+}
+
 TEST_F(TunePlayTest, NoEngineFailsClearly) {
   std::string err;
   EXPECT_EQ(Run({"play", "-games", "2", "-engine", dir.File("none"), dir.File("x.epd")}, &err),
