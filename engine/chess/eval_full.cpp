@@ -76,6 +76,8 @@ const EvalParams& P = evalParams;
 struct TermsOn {
   bool threats, outposts, kingAttackers, passedFree, space;
   bool checks, hanging, bishopPawns, pawnCount, minorBehind, rookBehind, storm;
+  bool passedMore, push, queenXray, kingFlank, kingWeak, restricted;
+  bool Lines() const { return push || queenXray || kingFlank || kingWeak || restricted; }
 };
 
 bool AnyWeight(const int* v, int n) {
@@ -100,11 +102,20 @@ TermsOn TermsOf(const EvalParams& p) {
   on.minorBehind = p.minorBehindPawnMg || p.minorBehindPawnEg;
   on.rookBehind = p.rookBehindPasserMg || p.rookBehindPasserEg;
   on.storm = AnyWeight(p.storm, 8);
+  on.passedMore = p.passedBlockedMg || p.passedBlockedEg || p.passedProtectedMg ||
+                  p.passedProtectedEg || p.passedConnectedMg || p.passedConnectedEg ||
+                  p.passedOwnKingEg || p.passedEnemyKingEg;
+  on.push = p.threatPushMg || p.threatPushEg;
+  on.queenXray = p.queenXrayMg || p.queenXrayEg;
+  on.kingFlank = p.kingFlank != 0;
+  on.kingWeak = p.kingWeak != 0;
+  on.restricted = p.restrictedMg || p.restrictedEg;
   return on;
 }
 
 TermsOn termsOn = TermsOf(evalParams);
-const TermsOn kAllTerms = {true, true, true, true, true, true, true, true, true, true, true, true};
+const TermsOn kAllTerms = {true, true, true, true, true, true, true, true, true,
+                           true, true, true, true, true, true, true, true, true};
 
 // The light squares (a8 is one).
 const bb::Set kLight = 0xAA55AA55AA55AA55ULL;
@@ -252,6 +263,13 @@ class Evaluator {
     // What each side's pieces attack, by kind (knight .. queen), own men
     // included: for the safe checks and the pieces no one guards.
     bb::Set att[2][4] = {};
+    // All the pieces' attacks but the pawns' and the king's, and the
+    // squares two of them attack.
+    bb::Set any[2] = {}, two[2] = {};
+    auto note = [&any, &two](int side, bb::Set full) {
+      two[side] |= any[side] & full;
+      any[side] |= full;
+    };
     for (int side = 1; side >= 0; --side) {
       const int sign = side ? 1 : -1;
       const int enemyKing = king_[1 - side];
@@ -270,6 +288,7 @@ class Evaluator {
         const int sq = o_.pieceList[knights][i];
         const bb::Set full = bb::kTables.knight[bb::Sq64(sq)], reach = full & ~own;
         att[side][0] |= full;
+        note(side, full);
         const int mob = bb::Count(reach & ~guarded), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[0][mob], &P.mobEg[0][mob]);
@@ -282,6 +301,7 @@ class Evaluator {
         const int sq = o_.pieceList[bishops][i];
         const bb::Set full = bb::BishopTargets(bb::Sq64(sq), all), reach = full & ~own;
         att[side][1] |= full;
+        note(side, full);
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, BISHOP, byMinor);
         t.Add(sign, &P.mobMg[1][mob], &P.mobEg[1][mob]);
@@ -299,6 +319,7 @@ class Evaluator {
         const int sq = o_.pieceList[rooks][i];
         const bb::Set full = bb::RookTargets(bb::Sq64(sq), all), reach = full & ~own;
         att[side][2] |= full;
+        note(side, full);
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         if (on_.threats) NoteVictims(reach & enemy, guarded, ROOK, byRook);
         t.Add(sign, &P.mobMg[2][mob], &P.mobEg[2][mob]);
@@ -314,6 +335,7 @@ class Evaluator {
         const bb::Set full = bb::QueenTargets(bb::Sq64(o_.pieceList[queens][i]), all);
         const bb::Set reach = full & ~own;
         att[side][3] |= full;
+        note(side, full);
         const int mob = bb::Count(reach), hits = Hits(reach, zone);
         t.Add(sign, &P.mobMg[3][mob], &P.mobEg[3][mob]);
         if (hits) units += hits * P.attackUnits[3], ++attackers;
@@ -335,6 +357,80 @@ class Evaluator {
     }
     if (on_.checks || on_.hanging)
       for (int side = 1; side >= 0; --side) ChecksAndHanging(t, side, att);
+    if (on_.Lines()) {
+      bb::Set full[2], dbl[2];
+      for (int side = 1; side >= 0; --side) {
+        const bb::Set pawn = pf_->pawnAtt[side], king = bb::kTables.king[bb::Sq64(king_[side])];
+        full[side] = any[side] | pawn | king;
+        dbl[side] = two[side] | (any[side] & (pawn | king)) | (pawn & king);
+      }
+      for (int side = 1; side >= 0; --side) Lines(t, side, full, dbl);
+    }
+  }
+
+  // Files a king's flank spans by the king's file.
+  static bb::Set Flank(int file) {
+    const bb::Set a = 0x0101010101010101ULL;
+    static const unsigned char kFiles[8] = {0x07, 0x0F, 0x0F, 0x3C, 0x3C, 0xF0, 0xF0, 0xE0};
+    bb::Set s = 0;
+    for (int f = 0; f < 8; ++f)
+      if (kFiles[file] >> f & 1) s |= a << f;
+    return s;
+  }
+
+  // Threats by pushes, x-rays on the queen, the enemy king's flank and
+  // weak squares, and the squares side contests: full holds each side's
+  // attacks, dbl the squares it attacks twice.
+  template <class T>
+  void Lines(T& t, int side, const bb::Set* full, const bb::Set* dbl) const {
+    const int sign = side ? 1 : -1, enemy = 1 - side;
+    const int ek = bb::Sq64(king_[enemy]);
+    const bb::Set* occ = o_.sideSet;
+    const bb::Set all = occ[0] | occ[1];
+    if (on_.push) {
+      const bb::Set pawns = pf_->pawns[side];
+      // Toward a8 for White; the third rank lets a pawn go on two.
+      bb::Set one = (side ? pawns >> 8 : pawns << 8) & ~all;
+      const bb::Set third = side ? 0x0000FF0000000000ULL : 0x0000000000FF0000ULL;
+      one |= (side ? (one & third) >> 8 : (one & third) << 8) & ~all;
+      const bb::Set safe = one & ~pf_->pawnAtt[enemy] & (full[side] | ~full[enemy]);
+      const bb::Set hit = bb::PawnTargets(safe, side) & occ[enemy] & ~pf_->pawns[enemy] &
+                          ~bb::Bit(ek);
+      if (hit) t.Add(sign * bb::Count(hit), &P.threatPushMg, &P.threatPushEg);
+    }
+    if (on_.queenXray) {
+      const int queens = PieceType(QUEEN, enemy);
+      const bb::Set bishops = o_.typeSet[PieceType(BISHOP, side)];
+      const bb::Set rooks = o_.typeSet[PieceType(ROOK, side)];
+      int n = 0;
+      for (int i = 0; i < o_.pieceCnt[queens]; ++i) {
+        const int q = bb::Sq64(o_.pieceList[queens][i]);
+        if (bishops) {
+          const bb::Set near = bb::BishopTargets(q, all);
+          n += bb::Count(bb::BishopTargets(q, all & ~near) & ~near & bishops);
+        }
+        if (rooks) {
+          const bb::Set near = bb::RookTargets(q, all);
+          n += bb::Count(bb::RookTargets(q, all & ~near) & ~near & rooks);
+        }
+      }
+      if (n) t.Add(sign * n, &P.queenXrayMg, &P.queenXrayEg);
+    }
+    if (on_.kingFlank) {
+      // The enemy's first five ranks.
+      const bb::Set camp = enemy ? ~0xFFFFFFULL : 0xFFFFFFFFFFULL;
+      const bb::Set hit = full[side] & Flank(ek & 7) & camp;
+      if (hit) t.Add(sign * (bb::Count(hit) + bb::Count(hit & dbl[side])), &P.kingFlank, nullptr);
+    }
+    if (on_.kingWeak && o_.pieceCnt[PieceType(QUEEN, side)] > 0) {
+      const bb::Set weak = bb::kTables.king[ek] & full[side] & ~dbl[enemy];
+      if (weak) t.Add(sign * bb::Count(weak), &P.kingWeak, nullptr);
+    }
+    if (on_.restricted) {
+      const bb::Set strong = pf_->pawnAtt[enemy] | (dbl[enemy] & ~dbl[side]);
+      const bb::Set hit = full[side] & full[enemy] & ~strong;
+      if (hit) t.Add(sign * bb::Count(hit), &P.restrictedMg, &P.restrictedEg);
+    }
   }
 
   // For side against the enemy: kinds of pieces that can check from a
@@ -584,6 +680,16 @@ class Evaluator {
       p.eg /= 2;
     }
     t.Merge(p);
+    if (on_.passedMore && rr >= 2) {
+      const int rf = rr - 1, own = side ? WPAWN : BPAWN;
+      if (b_[stop] & (side ? M_BLACK : M_WHITE))
+        t.Add(sign * rf, &P.passedBlockedMg, &P.passedBlockedEg);
+      if (PawnGuards(sq, side)) t.Add(sign * rf, &P.passedProtectedMg, &P.passedProtectedEg);
+      if (b_[sq - 1] == own || b_[sq + 1] == own)
+        t.Add(sign * rf, &P.passedConnectedMg, &P.passedConnectedEg);
+      t.Add(sign * rf * dOwn, nullptr, &P.passedOwnKingEg);
+      t.Add(sign * rf * dEnemy, nullptr, &P.passedEnemyKingEg);
+    }
     if (on_.passedFree && !PieceAhead(sq, side)) t.Add(sign, nullptr, &P.passedFree[rr]);
     if (on_.rookBehind) {
       // The first man behind it on its file is a rook of its own.

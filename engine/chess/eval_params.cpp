@@ -242,6 +242,38 @@ constexpr EvalParams kDefaultEvalParams = {
     3,
     // minorBehindPawnEg
     8,
+    // passedBlockedMg
+    0,
+    // passedBlockedEg
+    0,
+    // passedProtectedMg
+    0,
+    // passedProtectedEg
+    0,
+    // passedConnectedMg
+    0,
+    // passedConnectedEg
+    0,
+    // passedOwnKingEg
+    0,
+    // passedEnemyKingEg
+    0,
+    // threatPushMg
+    0,
+    // threatPushEg
+    0,
+    // queenXrayMg
+    0,
+    // queenXrayEg
+    0,
+    // kingFlank
+    0,
+    // kingWeak
+    0,
+    // restrictedMg
+    0,
+    // restrictedEg
+    0,
 };
 // clang-format on
 
@@ -276,6 +308,12 @@ constexpr EvalParamInfo kTable[] = {
     EVAL_PARAM(hangingMg),    EVAL_PARAM(hangingEg),     EVAL_PARAM(knightPawnsMg),
     EVAL_PARAM(knightPawnsEg), EVAL_PARAM(rookPawnsMg),  EVAL_PARAM(rookPawnsEg),
     EVAL_PARAM(minorBehindPawnMg), EVAL_PARAM(minorBehindPawnEg),
+    EVAL_PARAM(passedBlockedMg), EVAL_PARAM(passedBlockedEg), EVAL_PARAM(passedProtectedMg),
+    EVAL_PARAM(passedProtectedEg), EVAL_PARAM(passedConnectedMg), EVAL_PARAM(passedConnectedEg),
+    EVAL_PARAM(passedOwnKingEg), EVAL_PARAM(passedEnemyKingEg), EVAL_PARAM(threatPushMg),
+    EVAL_PARAM(threatPushEg),  EVAL_PARAM(queenXrayMg),   EVAL_PARAM(queenXrayEg),
+    EVAL_PARAM(kingFlank),     EVAL_PARAM(kingWeak),      EVAL_PARAM(restrictedMg),
+    EVAL_PARAM(restrictedEg),
 };
 #undef EVAL_PARAM
 const int kTableSize = static_cast<int>(sizeof kTable / sizeof kTable[0]);

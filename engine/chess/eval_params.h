@@ -45,6 +45,23 @@ struct EvalParams {
   // Per knight and per rook, times the side's pawns above five.
   int knightPawnsMg, knightPawnsEg, rookPawnsMg, rookPawnsEg;
   int minorBehindPawnMg, minorBehindPawnEg;
+  // Passers again, times their rank above the second: an enemy piece on
+  // the square in front, a pawn of its own guarding it or beside it, and
+  // each king's distance to the square in front.
+  int passedBlockedMg, passedBlockedEg, passedProtectedMg, passedProtectedEg;
+  int passedConnectedMg, passedConnectedEg, passedOwnKingEg, passedEnemyKingEg;
+  // Enemy pieces a pawn would attack after a push to a square it can hold.
+  int threatPushMg, threatPushEg;
+  // Bishops and rooks facing the enemy queen behind one man: a pin or a
+  // discovered attack.
+  int queenXrayMg, queenXrayEg;
+  // Attacks on the enemy king's files in its own half (twice for squares
+  // attacked twice), and the squares next to it attacked where it has no
+  // second guard but its king or queen; with the attacker's queen on.
+  int kingFlank, kingWeak;
+  // Squares both sides attack where the enemy has no pawn and no second
+  // guard beyond ours.
+  int restrictedMg, restrictedEg;
 };
 
 const int kEvalParamCount = static_cast<int>(sizeof(EvalParams) / sizeof(int));

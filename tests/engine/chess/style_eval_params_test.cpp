@@ -103,13 +103,17 @@ TEST_F(EvalParamsTest, HandSetWeightsGiveTheirOldScores) {
   for (const auto& c : cases) EXPECT_EQ(White(c.fen), c.white) << c.fen;
 }
 
-// The terms of the pawns' shape, the pieces' standing and the checks.
+// The terms of the pawns' shape, the pieces' standing and the checks, and
+// those of the passers, the lines and the contested squares.
 const char* kShapeTerms[] = {
     "supportedMg", "supportedEg", "phalanxMg", "phalanxEg", "backwardMg", "backwardEg",
     "weakUnopposedMg", "weakUnopposedEg", "rookBehindPasserMg", "rookBehindPasserEg",
     "bishopPawnsMg", "bishopPawnsEg", "safeCheck", "storm", "hangingMg", "hangingEg",
     "knightPawnsMg", "knightPawnsEg", "rookPawnsMg", "rookPawnsEg", "minorBehindPawnMg",
-    "minorBehindPawnEg",
+    "minorBehindPawnEg", "passedBlockedMg", "passedBlockedEg", "passedProtectedMg",
+    "passedProtectedEg", "passedConnectedMg", "passedConnectedEg", "passedOwnKingEg",
+    "passedEnemyKingEg", "threatPushMg", "threatPushEg", "queenXrayMg", "queenXrayEg",
+    "kingFlank", "kingWeak", "restrictedMg", "restrictedEg",
 };
 
 // The traced evaluation scores alike, and its terms add up to the score,
@@ -233,6 +237,37 @@ TEST_F(EvalParamsTest, NewTermsFireWhereTheyShould) {
       {"minorBehindPawnMg", 0, false, "4k3/8/8/8/3P4/3N4/8/4K3 w - - 0 1", 1},
       {"minorBehindPawnMg", 0, false, "4k3/8/8/8/3p4/3N4/8/4K3 w - - 0 1", 1},
       {"minorBehindPawnMg", 0, false, "4k3/8/8/8/3P4/2N5/8/4K3 w - - 0 1", 0},
+      // The passer on d5 counts three times (rank five): blocked by the
+      // knight, guarded by c4, beside e5 (and e5 beside it); d2 counts none.
+      {"passedBlockedEg", 0, true, "4k3/8/3n4/3P4/8/8/8/4K3 w - - 0 1", 3},
+      {"passedBlockedEg", 0, true, "4k3/8/3N4/3P4/8/8/8/4K3 w - - 0 1", 0},
+      {"passedProtectedEg", 0, true, "4k3/8/8/3P4/2P5/8/8/4K3 w - - 0 1", 3},
+      {"passedProtectedEg", 0, true, "4k3/8/8/3P4/8/2P5/8/4K3 w - - 0 1", 0},
+      {"passedConnectedEg", 0, true, "4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1", 6},
+      {"passedConnectedEg", 0, true, "4k3/8/8/3P4/4P3/8/8/4K3 w - - 0 1", 0},
+      // d6 is five steps from e1 and two from e8.
+      {"passedOwnKingEg", 0, true, "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", 15},
+      {"passedEnemyKingEg", 0, true, "4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", 6},
+      {"passedOwnKingEg", 0, true, "4k3/8/8/8/8/8/3P4/4K3 w - - 0 1", 0},
+      // d4-d5 hits the knight on e6, d2-d4 the one on e5; c6 guards d5.
+      {"threatPushMg", 0, false, "4k3/8/4n3/8/3P4/8/8/4K3 w - - 0 1", 1},
+      {"threatPushMg", 0, false, "4k3/8/8/4n3/8/8/3P4/4K3 w - - 0 1", 1},
+      {"threatPushMg", 0, false, "4k3/8/2p1n3/8/3P4/8/8/4K3 w - - 0 1", 0},
+      // The rook on d1 faces the queen behind the knight; behind two men, no.
+      {"queenXrayMg", 0, false, "3qk3/8/8/3n4/8/8/8/3RK3 w - - 0 1", 1},
+      {"queenXrayMg", 0, false, "3qk3/8/3p4/3n4/8/8/8/3RK3 w - - 0 1", 0},
+      {"queenXrayMg", 0, false, "3qk3/8/8/8/8/8/8/3RK3 w - - 0 1", 0},
+      // The rook on h1 holds h4 .. h8 on the king's side; on a1 nothing there.
+      {"kingFlank", 0, false, "6k1/p7/8/8/8/8/8/K6R w - - 0 1", 5},
+      {"kingFlank", 0, false, "6k1/p7/8/8/8/8/8/R6K w - - 0 1", 0},
+      // The queen hits g7 and g8 that only the king guards; the rook on f7
+      // guards g7 too; a rook alone is no attack on the king.
+      {"kingWeak", 0, false, "7k/p7/8/8/8/8/8/K5Q1 w - - 0 1", 2},
+      {"kingWeak", 0, false, "7k/p4r2/8/8/8/8/8/K5Q1 w - - 0 1", 1},
+      {"kingWeak", 0, false, "7k/p7/8/8/8/8/8/K5R1 w - - 0 1", 0},
+      // Both hit d4, which the pawn holds for White and no pawn for Black.
+      {"restrictedEg", 0, true, "7k/8/2n5/8/8/4P3/8/K7 w - - 0 1", 1},
+      {"restrictedEg", 0, true, "7k/2n5/8/8/8/4P3/8/K7 w - - 0 1", 0},
   };
   std::unique_ptr<EvalTrace> t(new EvalTrace);
   for (const auto& c : cases) {
