@@ -79,13 +79,34 @@ TEST_F(EvalParamsTest, TextRoundTripsAndBadTextChangesNothing) {
   EXPECT_EQ(r.pstEg[1][13], p.pstEg[1][13]);
 }
 
+// The terms of the pawns' shape, the pieces' standing and the checks.
+const char* kShapeTerms[] = {
+    "supportedMg", "supportedEg", "phalanxMg", "phalanxEg", "backwardMg", "backwardEg",
+    "weakUnopposedMg", "weakUnopposedEg", "rookBehindPasserMg", "rookBehindPasserEg",
+    "bishopPawnsMg", "bishopPawnsEg", "safeCheck", "storm", "hangingMg", "hangingEg",
+    "knightPawnsMg", "knightPawnsEg", "rookPawnsMg", "rookPawnsEg", "minorBehindPawnMg",
+    "minorBehindPawnEg",
+};
+// Those of the passers, the lines and the contested squares.
+const char* kLineTerms[] = {
+    "passedBlockedMg", "passedBlockedEg", "passedProtectedMg", "passedProtectedEg",
+    "passedConnectedMg", "passedConnectedEg", "passedOwnKingEg", "passedEnemyKingEg",
+    "threatPushMg", "threatPushEg", "queenXrayMg", "queenXrayEg",
+    "kingFlank", "kingWeak", "restrictedMg", "restrictedEg",
+};
+
 // The weights as they were set by hand give the scores the evaluation had
 // before it read them from the record.
 TEST_F(EvalParamsTest, HandSetWeightsGiveTheirOldScores) {
   std::string error;
   const std::string text = ReadFile(std::string(SOURCE_DIR) + "/tests/engine/chess/eval_handset.txt");
   ASSERT_FALSE(text.empty());
+  // The hand-set table came before the terms of the lines.
   EvalParams p = kDefaultEvalParams;
+  for (const char* name : kLineTerms) {
+    const EvalParamInfo& e = Named(name);
+    for (int i = 0; i < e.count; ++i) EvalParamData(p)[e.offset + i] = 0;
+  }
   ASSERT_TRUE(EvalParamsFromText(text, &p, &error)) << error;
   evalParams = p;
   EvalFullClearCache();
@@ -103,18 +124,6 @@ TEST_F(EvalParamsTest, HandSetWeightsGiveTheirOldScores) {
   for (const auto& c : cases) EXPECT_EQ(White(c.fen), c.white) << c.fen;
 }
 
-// The terms of the pawns' shape, the pieces' standing and the checks, and
-// those of the passers, the lines and the contested squares.
-const char* kShapeTerms[] = {
-    "supportedMg", "supportedEg", "phalanxMg", "phalanxEg", "backwardMg", "backwardEg",
-    "weakUnopposedMg", "weakUnopposedEg", "rookBehindPasserMg", "rookBehindPasserEg",
-    "bishopPawnsMg", "bishopPawnsEg", "safeCheck", "storm", "hangingMg", "hangingEg",
-    "knightPawnsMg", "knightPawnsEg", "rookPawnsMg", "rookPawnsEg", "minorBehindPawnMg",
-    "minorBehindPawnEg", "passedBlockedMg", "passedBlockedEg", "passedProtectedMg",
-    "passedProtectedEg", "passedConnectedMg", "passedConnectedEg", "passedOwnKingEg",
-    "passedEnemyKingEg", "threatPushMg", "threatPushEg", "queenXrayMg", "queenXrayEg",
-    "kingFlank", "kingWeak", "restrictedMg", "restrictedEg",
-};
 
 // The traced evaluation scores alike, and its terms add up to the score,
 // under today's weights and with every shape term weighed as well.
@@ -138,11 +147,13 @@ TEST_F(EvalParamsTest, TraceAgreesWithTheEvaluation) {
     if (round == 1) {
       // Weights of either sign, none zero.
       int j = 0;
-      for (const char* name : kShapeTerms) {
+      auto weigh = [&j](const char* name) {
         const EvalParamInfo& e = Named(name);
         for (int i = 0; i < e.count; ++i, ++j)
           EvalParamData(evalParams)[e.offset + i] = (j % 2 ? -1 : 1) * (3 + j % 11);
-      }
+      };
+      for (const char* name : kShapeTerms) weigh(name);
+      for (const char* name : kLineTerms) weigh(name);
       EvalFullClearCache();
     }
   for (const char* f : fens) {
