@@ -41,6 +41,17 @@
 #     build/bench/bench_tune fit -params /tmp/second-fit.txt -lambda 0.5 \
 #       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
 #       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
+# The pull toward the starting weights (-l2) once held every weight seen in
+# few positions near its start; counted per position that shows a weight,
+# it lets them move.  The weights of bench/data/tune-fit.txt now are those
+# of commit 5578c0a refitted so, the same way, with the terms added since
+# (passers, pushes, x-rays, the king's flank, contested squares) held at 0:
+#   git show 5578c0a:bench/data/tune-fit.txt > /tmp/third-fit.txt
+#   xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz bench/data/tune-play2.epd.xz |
+#     build/bench/bench_tune fit -params /tmp/third-fit.txt -lambda 0.5 \
+#       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
+#       -freeze passedBlockedMg,passedBlockedEg,passedProtectedMg,passedProtectedEg,passedConnectedMg,passedConnectedEg,passedOwnKingEg,passedEnemyKingEg,threatPushMg,threatPushEg,queenXrayMg,queenXrayEg,kingFlank,kingWeak,restrictedMg,restrictedEg \
+#       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
