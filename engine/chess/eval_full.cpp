@@ -370,12 +370,10 @@ class Evaluator {
 
   // Files a king's flank spans by the king's file.
   static bb::Set Flank(int file) {
-    const bb::Set a = 0x0101010101010101ULL;
-    static const unsigned char kFiles[8] = {0x07, 0x0F, 0x0F, 0x3C, 0x3C, 0xF0, 0xF0, 0xE0};
-    bb::Set s = 0;
-    for (int f = 0; f < 8; ++f)
-      if (kFiles[file] >> f & 1) s |= a << f;
-    return s;
+    constexpr bb::Set a = 0x0101010101010101ULL;
+    static constexpr bb::Set kFlank[8] = {a * 0x07, a * 0x0F, a * 0x0F, a * 0x3C,
+                                          a * 0x3C, a * 0xF0, a * 0xF0, a * 0xE0};
+    return kFlank[file];
   }
 
   // Threats by pushes, x-rays on the queen, the enemy king's flank and
