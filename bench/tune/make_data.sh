@@ -43,14 +43,21 @@
 #       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
 # The pull toward the starting weights (-l2) once held every weight seen in
 # few positions near its start; counted per position that shows a weight,
-# it lets them move.  The weights of bench/data/tune-fit.txt now are those
-# of commit 5578c0a refitted so, the same way, with the terms added since
+# it lets them move.  The weights of bench/data/tune-fit.txt were then
+# those of commit 5578c0a refitted so, the same way, with the terms added since
 # (passers, pushes, x-rays, the king's flank, contested squares) held at 0:
 #   git show 5578c0a:bench/data/tune-fit.txt > /tmp/third-fit.txt
 #   xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz bench/data/tune-play2.epd.xz |
 #     build/bench/bench_tune fit -params /tmp/third-fit.txt -lambda 0.5 \
 #       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
 #       -freeze passedBlockedMg,passedBlockedEg,passedProtectedMg,passedProtectedEg,passedConnectedMg,passedConnectedEg,passedOwnKingEg,passedEnemyKingEg,threatPushMg,threatPushEg,queenXrayMg,queenXrayEg,kingFlank,kingWeak,restrictedMg,restrictedEg \
+#       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
+# Those terms were then fitted from 0 with all the others from that file
+# (as of commit 46eb568), the same way without the -freeze list:
+#   git show 46eb568:bench/data/tune-fit.txt > /tmp/fourth-fit.txt
+#   xz -dc bench/data/tune.epd.xz bench/data/tune-play.epd.xz bench/data/tune-play2.epd.xz |
+#     build/bench/bench_tune fit -params /tmp/fourth-fit.txt -lambda 0.5 \
+#       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
 #       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
