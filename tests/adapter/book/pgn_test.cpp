@@ -2,6 +2,7 @@
 // fatal errors with line and column.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,16 @@
 
 namespace {
 
+// A death test's child never runs destructors: it writes its file into a
+// directory the parent owns, or each run would leave one behind in /tmp.
 struct PgnFile {
-  TempDir dir;
+  std::optional<TempDir> own;
   pgn_reader reader;
-  explicit PgnFile(const std::string& text) {
-    WriteFile(dir.File("t.pgn"), text);
-    pgn_open(&reader, dir.File("t.pgn").c_str());
+  explicit PgnFile(const std::string& text, const TempDir* in = nullptr) {
+    if (in == nullptr) in = &own.emplace();
+    const std::string path = in->File("t.pgn");
+    WriteFile(path, text);
+    pgn_open(&reader, path.c_str());
   }
   ~PgnFile() { pgn_close(&reader); }
 };
@@ -37,8 +42,9 @@ std::vector<Token> Tokens(const std::string& text) {
 }
 
 // Every game's main-line moves, joined by blanks, and each game's result.
-std::vector<std::string> Games(const std::string& text, std::vector<std::string>* results = nullptr) {
-  PgnFile f(text);
+std::vector<std::string> Games(const std::string& text, std::vector<std::string>* results = nullptr,
+                               const TempDir* in = nullptr) {
+  PgnFile f(text, in);
   std::vector<std::string> games;
   char move[32];
   while (pgn_next_game(&f.reader)) {
@@ -136,8 +142,8 @@ TEST(PgnMoves, GamesTagsAndPlaces) {
 }
 
 // Reads the whole text as games in a child; the fatal message must match.
-void ReadAllGames(const std::string& text) {
-  Games(text);
+void ReadAllGames(const std::string& text, const TempDir& in) {
+  Games(text, nullptr, &in);
   exit(0);
 }
 
@@ -165,17 +171,19 @@ TEST(PgnErrors, FatalWithLineAndColumn) {
       {"1. e4 $x *", "pgn_read_token\\(\\): malformed NAG at line 1, column 6"},
       {"1. e4 . e5 *", "pgn_next_move\\(\\): malformed move at line 1, column 6"},
   };
+  TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    EXPECT_EXIT(ReadAllGames(c.text), testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(ReadAllGames(c.text, dir), testing::ExitedWithCode(1), c.message);
   }
   std::vector<Token> t = Tokens(ok_symbol);
   EXPECT_EQ(t[0].text.size(), 255u);
 }
 
 TEST(PgnErrors, MoveLongerThanTheBuffer) {
-  auto read = [] {
-    PgnFile f("1. Nbxd7+ *");
+  TempDir dir;
+  auto read = [&dir] {
+    PgnFile f("1. Nbxd7+ *", &dir);
     char move[6];
     pgn_next_game(&f.reader);
     pgn_next_move(&f.reader, move, sizeof move);
