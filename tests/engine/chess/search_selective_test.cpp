@@ -272,6 +272,56 @@ TEST(SearchSelective, SingularExtensionOfTheTableMove) {
   se_style = STYLE_ALPHA;
 }
 
+// A step-wise node below the root without a table move is searched a ply
+// less deep from kIirDepth on; with a table move, or shallower, it is not.
+TEST(SearchSelective, NodesWithoutATableMoveAreSearchedAPlyLessDeep) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  struct Case {
+    const char* what;
+    short depth;
+    bool tableMove;
+    bool reduced;
+  } cases[] = {
+      {"no table move", kIirDepth, false, true},
+      {"no table move, deeper", kIirDepth + 2, false, true},
+      {"no table move, a ply shallower", kIirDepth - 1, false, false},
+      {"a table move", kIirDepth, true, false},
+  };
+  se_style = STYLE_FULL;
+  for (const Case& c : cases) {
+    GameHistory hist[4];
+    JobPtr job = MakeJob(fen, hist);
+    job->style = STYLE_FULL;
+    job->stepThreshold = 0;  // every node step-wise
+    Orvane::ClearKillers();
+    Orvane::ClearHistory();
+    Hashtable table(nullptr, 1009);
+    if (c.tableMove) {
+      // A record too shallow to decide the node: only its move counts.
+      Move_t castle;
+      ASSERT_TRUE(job->FindMove(Mv(Sq("e1"), Sq("g1")), &castle, false)) << c.what;
+      table.PushHash(&castle, BOUND_LOWER, 0, 1, 1, job->posKey, job->castling, job->epFile,
+                     job->color);
+    }
+    FrameSlots s;
+    s.last = Mv(Sq("g8"), Sq("f6"));
+    LocalVariables* f = NewFrame(s, job->color, -15000, 15000, c.depth, 1, 2);
+    job->frames.Push(f);
+    bool reached = false;
+    for (int i = 0; i < 100 && !job->frames.Empty(); ++i) {
+      job->AlphabetaStep(&job->frames, &table);
+      if (f->state == ST_CHILD) {
+        EXPECT_EQ(c.depth - 1 - (c.reduced ? 1 : 0), job->frames.GetLstStEl()->depth) << c.what;
+        reached = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(reached) << c.what;
+    job->ClearFrames();
+  }
+  se_style = STYLE_ALPHA;
+}
+
 // Positions whose only moves are quiet ones the leaf rules could skip: the
 // selective search must neither call them mate or stalemate nor miss the
 // mate in one among them.
