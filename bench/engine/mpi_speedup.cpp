@@ -37,6 +37,8 @@
 //   "+serveN": a busy participant answers waiting work requests every N
 //   nodes of its search (a multiple of 16, the default).
 //   "+tableM": one shared table of M megabytes per machine.
+//   "+noboard": idle workers ask at random, not the participant of their
+//   machine whose offer on the shared board is best.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,6 +199,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+nohelp")) more = true, env->push_back("ORVANE_MASTER_HELPS=0");
     if (suffix("+help")) more = true, env->push_back("ORVANE_MASTER_HELPS=1");
     if (suffix("+norelay")) more = true, env->push_back("ORVANE_RELAY=0");
+    if (suffix("+noboard")) more = true, env->push_back("ORVANE_BOARD=0");
     // "+tableM": one shared table of M megabytes per machine.
     if (!more) more = numbered("+table", "ORVANE_SHARED_TABLE_MB");
   }
@@ -220,6 +223,8 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
 // What a run's participants wrote about their waiting when they ended.
 struct Waits {
   double wait = 0, held = 0, refused = 0, longest = 0, flight = 0, master = 0, holders = 0;
+  // Share of the requests aimed by the board, and of those the share refused.
+  double aimed = 0, aimedRefused = 0;
   // Share of the master's search spent on packages of the holders it waited for.
   double helped = 0;
   long long bytes = 0, hits = 0, foreign = 0;
@@ -235,7 +240,7 @@ struct Waits {
 
 Waits ReadWaits(const TempDir& dir, int n) {
   long long busy = 0, waited = 0, held = 0, asked = 0, refused = 0, longest = 0, flight = 0,
-            holders = 0, firstSum = 0, firstCount = 0;
+            holders = 0, firstSum = 0, firstCount = 0, aimed = 0, aimedRefused = 0;
   for (int id = 1; id < n; ++id) {
     std::string e = ReadFile(dir.File("Error/SFehler" + std::to_string(id)));
     size_t at = e.rfind("Worker: searched ");
@@ -250,6 +255,8 @@ Waits ReadWaits(const TempDir& dir, int n) {
     flight += NumberAfter(w, "in flight ");
     holders += std::max(0LL, NumberAfter(w, "asked holders "));
     firstSum += std::max(0LL, NumberAfter(w, "first work "));
+    aimed += std::max(0LL, NumberAfter(w, "aimed by the board "));
+    aimedRefused += std::max(0LL, NumberAfter(w, "of them refused "));
     ++firstCount;
   }
   Waits r;
@@ -279,6 +286,8 @@ Waits ReadWaits(const TempDir& dir, int n) {
   r.longest = asked > 0 ? 100.0 * double(longest) / double(asked) : 0;
   r.flight = waited > 0 ? 100.0 * double(flight) / double(waited) : 0;
   r.holders = asked > 0 ? 100.0 * double(holders) / double(asked) : 0;
+  r.aimed = asked > 0 ? 100.0 * double(aimed) / double(asked) : 0;
+  r.aimedRefused = aimed > 0 ? 100.0 * double(aimedRefused) / double(aimed) : 0;
   std::string e = ReadFile(dir.File("Error/SFehler0"));
   size_t at = e.rfind("Master: searched ");
   long long sm = at == std::string::npos ? 0 : NumberAfter(e.substr(at), "searched ");
@@ -592,9 +601,12 @@ int main(int argc, char** argv) {
                   "  the master waited for moves held elsewhere %.0f%% of its search "
                   "and searched packages of their holders %.0f%%;\n"
                   "  every worker held the root %.0f us after it went out, and its first "
-                  "package %.0f us after that (means)\n",
+                  "package %.0f us after that (means);\n"
+                  "  %.0f%% of the requests aimed by the board of offers, %.0f%% of those "
+                  "refused\n",
                   counts[k], 100 * perProc, 100 * (nodes / nodes1 - 1), w.wait, w.held, w.refused,
-                  w.longest, w.holders, w.flight, w.master, w.helped, w.rootUs, w.firstUs);
+                  w.longest, w.holders, w.flight, w.master, w.helped, w.rootUs, w.firstUs,
+                  w.aimed, w.aimedRefused);
       std::printf("  sent %.0f kB/s in all; table hits %lld, %.0f%% of them stored by another "
                   "participant;\n  table entries sent with results %lld, stored where they "
                   "arrived %lld;\n  deep entries relayed to other machines %lld, stored there "

@@ -40,8 +40,10 @@ long long busySince = -1, idleSince = -1;
 // Work requests sent, refused, and sent only after the longest back-off
 // (a long run of refusals: nobody had anything to give).
 long long asked = 0, refused = 0, afterLongest = 0;
-// Of those, requests to the holders of moves a held job waited for.
-long long askedHolders = 0;
+// Of those, requests to the holders of moves a held job waited for, and
+// requests aimed by the board of offers (and how many of these were refused).
+long long askedHolders = 0, aimed = 0, aimedRefused = 0;
+int aimedOnTour = 0;
 // Time a job's deepest frame waited for moves given away: the worker holds
 // a job then, so it asks for no work, yet searches nothing.
 long long heldUs = 0, heldSince = -1;
@@ -151,10 +153,12 @@ ChessWorker::~ChessWorker() {
                         "Worker: searched %lld ms, waited for work %lld ms; asked %lld times, "
                         "refused %lld, after the longest pause %lld; "
                         "waited for moves held elsewhere %lld ms; requests in flight %lld ms; "
-                        "asked holders %lld; first work %lld us after the root (mean of %lld)\n",
+                        "asked holders %lld; first work %lld us after the root (mean of %lld); "
+                        "aimed by the board %lld, of them refused %lld\n",
                         busyUs / 1000, idleUs / 1000, asked, refused, afterLongest,
                         heldUs / 1000, flightUs / 1000, askedHolders,
-                        firstWorks ? firstWorkUs / firstWorks : 0, firstWorks);
+                        firstWorks ? firstWorkUs / firstWorks : 0, firstWorks, aimed,
+                        aimedRefused);
 }
 
 void ChessWorker::PingEcho(Communicator::Message* m) {
@@ -177,6 +181,8 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
     case NO_WORK_MESSAGE:
       AnswerArrived();
       ++refused;
+      aimedRefused += aimedOnTour;
+      aimedOnTour = 0;
       request_on_tour = 0;
       waitim = 2 * waitim >= kMaxWaitUs ? kMaxWaitUs : 2 * waitim;
       askAfterUs = NowUs() + waitim;
@@ -282,6 +288,7 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
 
 void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   AnswerArrived();
+  aimedOnTour = 0;
   request_on_tour = 0;
   waitim = 1;
   askAfterUs = 0;
@@ -339,9 +346,17 @@ void ChessWorker::Idle(Communicator* comm) {
     SleepMicros(NowUs() - restSince < kShortRestUs ? kRestUs : kLongRestUs);
     return;
   }
+  PublishNothing(comm);
   if (n - 1 > 0 && !request_on_tour && NowUs() >= askAfterUs) {
-    int r = std::rand() % (n - 1);
-    if (r == id) r = n - 1;
+    // The board of this machine names who has the most to give; without
+    // one (or an offer on it) the peers are drawn at random.
+    int r = GiveWide(&hyd) ? AimedPeer(comm, static_cast<unsigned>(hyd.searchId)) : -1;
+    aimedOnTour = r >= 0;
+    aimed += aimedOnTour;
+    if (r < 0) {
+      r = std::rand() % (n - 1);
+      if (r == id) r = n - 1;
+    }
     SendCode(comm, WORK_REQUEST_MESSAGE, r);
     askedAt = NowUs();
     ++asked;

@@ -114,8 +114,11 @@ void GiveWork(Communicator* comm, Job_Container* jobs, const Orvane& templ, int 
       CommPrint::mefprint(comm->GetID(), "%s ", Orvane::Move2Str(&c.job->searchHist[i].move));
   c.frame->remoteId[c.index] = id;
   c.frame->remoteOwner[c.index] = requester;
-  if (GiveWide(c.job)) NoteGiven(c, requester);
   SendData(comm, WORK_MESSAGE, requester, workbuffer, EncodeWork(w, workbuffer));
+  if (GiveWide(c.job)) {
+    NoteGiven(c, requester);
+    PublishOffer(comm, jobs, templ);
+  }
 }
 
 void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& templ,
@@ -131,6 +134,7 @@ void ServeWorkRequests(Communicator* comm, Job_Container* jobs, const Orvane& te
   const unsigned skip = first && first->style == STYLE_FULL ? fullSkip : 16;
   static unsigned calls = 0;
   if (skip > 1 && ++calls % skip != 0) return;
+  if (skip == fullSkip && first && first->style == STYLE_FULL) PublishOffer(comm, jobs, templ);
   if (PollDue()) comm->HiddenRecv();
   Communicator::MyList_t* list = comm->Received();
   Communicator::Message* prev = nullptr;

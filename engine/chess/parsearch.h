@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <time.h>
 
 #include "chessjob.h"
@@ -163,6 +164,31 @@ int AskHolder(Communicator* comm, const ChessJob* job);
 int RelayDepth();
 void StartRelay(Communicator* comm, int style);
 int TakeRelayed(Communicator* comm, Hashtable* table, const Communicator::Message* m);
+
+// The board of offers (a run's participants on one machine, wide policy):
+// what a participant could give now. ORVANE_BOARD=0 keeps it off, for
+// measuring.
+struct BoardOffer {
+  int moves;          // free moves of its first frame that could give
+  int depth;          // that frame's remaining depth
+  unsigned searchId;  // 24 bits of the search number
+  unsigned stampMs;   // 16 bits of the monotonic milliseconds
+};
+// Participants the board is read for.
+const int kBoardMax = 256;
+int BoardWanted();
+// One board word; a word whose check does not match unpacks to false.
+std::uint64_t PackOffer(const BoardOffer& o);
+bool UnpackOffer(std::uint64_t word, BoardOffer* o);
+// Publishes what jobs could give (templ: the participant's template job).
+void PublishOffer(Communicator* comm, Job_Container* jobs, const Orvane& templ);
+// Publishes that this participant has nothing to give (it holds no job).
+void PublishNothing(Communicator* comm);
+// Of words[0..n) (self's left out), the participant with the deepest
+// fresh offer of search searchId or later, ties at random; -1 for none.
+int BestOffer(const std::uint64_t* words, int n, int self, unsigned searchId, unsigned nowMs);
+// The participant of this machine a work request had best go to, or -1.
+int AimedPeer(Communicator* comm, unsigned searchId);
 
 // Called when a merged result raises the best value of a root frame.
 typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);

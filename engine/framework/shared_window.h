@@ -3,7 +3,9 @@
 // has none.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 // Megabytes of the block per participant of the machine until a size is
 // asked for. Small: at four participants 32 MB in all reached depth faster
@@ -40,3 +42,10 @@ int SharedWindowWith(int rank);
 // The lowest-numbered participant on participant rank's machine (-1 for a
 // number outside the run): one address per machine.
 int MachineLeader(int rank);
+// A small board beside the table: one word per participant of the run, each
+// on a cache line of its own, that the participants of one machine read
+// and write without messages (each writes only its own). The word of
+// participant rank, or null when rank is not on this machine or nobody
+// shares it. Made with the table's block by SharedWindowOpen, and kept
+// when the table is resized.
+std::atomic<std::uint64_t>* BoardWord(int rank);

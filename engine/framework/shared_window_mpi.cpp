@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "commprint.h"
@@ -29,6 +30,37 @@ int spans = 0;  // some participant is on another machine
 std::vector<char> sharing;
 // By world rank: the lowest world rank on that participant's machine.
 std::vector<int> leaders;
+// The board: a cache line per world rank, in a window of its own.
+const std::size_t kBoardLine = 64;
+MPI_Win boardWindow = MPI_WIN_NULL;
+char* board = nullptr;
+int boardRanks = 0;
+int ownRank = 0;
+
+// Collective over the node: every world rank gets a line, though only
+// this machine's participants write theirs.
+void OpenBoard(int world) {
+  if (nodeSize < 2) return;
+  const MPI_Aint bytes = static_cast<MPI_Aint>(world) * static_cast<MPI_Aint>(kBoardLine);
+  void* base = nullptr;
+  if (MPI_Win_allocate_shared(nodeRank == 0 ? bytes : 0, static_cast<int>(kBoardLine),
+                              MPI_INFO_NULL, node, &base, &boardWindow) != MPI_SUCCESS) {
+    boardWindow = MPI_WIN_NULL;
+    return;
+  }
+  MPI_Aint size = 0;
+  int unit = 0;
+  const int ok =
+      MPI_Win_shared_query(boardWindow, 0, &size, &unit, &base) == MPI_SUCCESS && size >= bytes;
+  if (ok && nodeRank == 0)
+    for (int r = 0; r < world; ++r)
+      new (static_cast<char*>(base) + static_cast<std::size_t>(r) * kBoardLine)
+          std::atomic<std::uint64_t>(0);
+  MPI_Barrier(node);
+  if (!ok) return;
+  board = static_cast<char*>(base);
+  boardRanks = world;
+}
 
 void NoteSharing() {
   int world = 0;
@@ -94,6 +126,7 @@ void SharedWindowOpen() {
   long long mb = -1;
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  ownRank = rank;
   if (rank == 0)
     if (const char* v = std::getenv("ORVANE_SHARED_TABLE_MB")) {
       mb = std::atoll(v);
@@ -115,6 +148,7 @@ void SharedWindowOpen() {
   MPI_Bcast(&lead, 1, MPI_INT, 0, node);
   leaders.assign(static_cast<std::size_t>(world), -1);
   MPI_Allgather(&lead, 1, MPI_INT, leaders.data(), 1, MPI_INT, MPI_COMM_WORLD);
+  OpenBoard(world);
   if (mb == 0) return;
   if (mb < 0) {
     // Many participants on a small machine: no more than half of the
@@ -160,4 +194,11 @@ int MachineLeader(int rank) {
   return rank >= 0 && static_cast<std::size_t>(rank) < leaders.size()
              ? leaders[static_cast<std::size_t>(rank)]
              : -1;
+}
+
+std::atomic<std::uint64_t>* BoardWord(int rank) {
+  if (!board || rank < 0 || rank >= boardRanks || MachineLeader(rank) != MachineLeader(ownRank))
+    return nullptr;
+  return reinterpret_cast<std::atomic<std::uint64_t>*>(board + static_cast<std::size_t>(rank) *
+                                                                   kBoardLine);
 }

@@ -20,3 +20,5 @@ int SharedWindowWith(int) { return 0; }
 int RunSpansMachines() { return 0; }
 
 int MachineLeader(int rank) { return rank == 0 ? 0 : -1; }
+
+std::atomic<std::uint64_t>* BoardWord(int) { return nullptr; }
