@@ -244,6 +244,8 @@ TEST(MpiSharedTable, AnEntryOneStoresIsSeenByAllAndATornOrForeignOneByNone) {
       ASSERT_NE(at, std::string::npos) << all;
       const std::string line = all.substr(at, all.find('\n', at) - at);
       EXPECT_NE(line.find(" hits while all wrote, 0 wrong"), std::string::npos) << line;
+      EXPECT_NE(line.find("board aimed right 1, torn offer passed over 1"), std::string::npos)
+          << line;
     }
     EXPECT_TRUE(run.AllGone());
   }
@@ -282,6 +284,14 @@ TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
   ExpectMatesAsInOneProcess(one, run, mates);
   one.Send("quit");
   EndsCleanly(run);
+  // The board of offers aimed some of the idle workers' requests.
+  long long aimed = 0;
+  for (int id = 1; id < 4; ++id) {
+    const std::string e = run.ErrorFile(id);
+    const size_t at = e.rfind("aimed by the board ");
+    if (at != std::string::npos) aimed += std::atoll(e.c_str() + at + 19);
+  }
+  EXPECT_GT(aimed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mpi, FullRuns, ::testing::Values(false, true),

@@ -3,7 +3,9 @@
 // else's; then one entry is damaged as a write caught halfway would leave
 // it, and a position of the same slot that nobody stored is probed; last,
 // all of them store and probe colliding positions at once, and every hit
-// must carry the data of the position it was found for. One line per
+// must carry the data of the position it was found for. Then the board of
+// offers: each publishes one, a requester is aimed at the best of the
+// others, and a damaged word sends nobody there. One line per
 // participant; status 0 only when all held.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include "communicator.h"
 #include "hash.h"
 #include "msg_layer.h"
+#include "parsearch.h"
+#include "shared_window.h"
 
 namespace {
 
@@ -95,10 +99,31 @@ int main(int argc, char** argv) {
         ++wrong;
     }
   }
+  // 4. Participant p offers p moves from depth 10 + p: the best other one
+  // is the highest-numbered that is not this one (participant 0 offers
+  // nothing).
+  if (!BoardWord(id)) {
+    std::printf("participant %d of %d: no board\n", id, n);
+    return 1;
+  }
+  const unsigned searchId = 5;
+  const unsigned now = static_cast<unsigned>(NowUs() / 1000);
+  BoardWord(id)->store(PackOffer(BoardOffer{id, 10 + id, searchId, now}));
+  MPI_Barrier(MSG_COMM);
+  const int top = n - 1, second = n - 2 >= 1 ? n - 2 : -1;
+  const int aimedRight = AimedPeer(&comm, searchId) == (id == top ? second : top);
+  MPI_Barrier(MSG_COMM);
+  if (id == top) BoardWord(id)->store(BoardWord(id)->load() ^ (1ull << 27));
+  MPI_Barrier(MSG_COMM);
+  // The top one's word is damaged: the best is the highest other below it.
+  const int below = id == second ? (second - 1 >= 1 ? second - 1 : -1) : second;
+  const int tornPassed = id == top || AimedPeer(&comm, searchId) == below;
   std::printf("participant %d of %d: seen %d of %d, torn refused %d, other key refused %d, "
-              "%lld hits while all wrote, %lld wrong\n",
-              id, n, seen, n, tornRefused, otherRefused, hits, wrong);
+              "%lld hits while all wrote, %lld wrong; board aimed right %d, torn offer passed "
+              "over %d\n",
+              id, n, seen, n, tornRefused, otherRefused, hits, wrong, aimedRight, tornPassed);
   std::fflush(stdout);
   MPI_Barrier(MSG_COMM);
-  return seen == n && tornRefused && otherRefused && wrong == 0 ? 0 : 1;
+  return seen == n && tornRefused && otherRefused && wrong == 0 && aimedRight && tornPassed ? 0
+                                                                                            : 1;
 }
