@@ -85,6 +85,11 @@ int BoardWanted() {
   return on;
 }
 
+int BoardForHolders() {
+  static const int on = EnvSwitch("ORVANE_BOARD_HOLDERS", 1);
+  return on && BoardWanted();
+}
+
 void PublishOffer(Communicator* comm, Job_Container* jobs, const Orvane& templ) {
   if (!BoardWanted() || !BoardWord(comm->GetID())) return;
   BoardOffer o = {0, 0, static_cast<unsigned>(templ.searchId), NowMs()};
@@ -122,12 +127,12 @@ int BestOffer(const std::uint64_t* words, int n, int self, unsigned searchId, un
   return best;
 }
 
-int AimedPeer(Communicator* comm, unsigned searchId) {
+int AimedPeer(Communicator* comm, unsigned searchId, const char* among) {
   if (!BoardWanted() || !BoardWord(comm->GetID())) return -1;
   const int n = comm->GetN() > kBoardMax ? kBoardMax : comm->GetN();
   std::uint64_t words[kBoardMax];
   for (int r = 0; r < n; ++r) {
-    std::atomic<std::uint64_t>* w = BoardWord(r);
+    std::atomic<std::uint64_t>* w = among && !among[r] ? nullptr : BoardWord(r);
     words[r] = w ? w->load(std::memory_order_relaxed) : 0;
   }
   return BestOffer(words, n, comm->GetID(), searchId, NowMs());

@@ -237,6 +237,20 @@ int AskHolder(Communicator* comm, const ChessJob* job) {
   const LocalVariables* f = job->frames.GetLstStEl();
   const int n = f->nMoves + f->nCaptures;
   if (n <= 0 || n > MAX_MOVES) return -1;
+  // Of the holders on this machine, the one with the most to give first.
+  if (BoardForHolders() && comm->GetN() <= kBoardMax) {
+    char among[kBoardMax] = {};
+    for (int k = 0; k < n; ++k) {
+      const int owner = f->remoteOwner[k], id = f->remoteId[k];
+      if (id != 0 && id != -1 && id != kHandedBack && owner >= 0 && owner < comm->GetN())
+        among[owner] = 1;
+    }
+    const int aimed = AimedPeer(comm, static_cast<unsigned>(job->searchId), among);
+    if (aimed >= 0) {
+      SendCode(comm, WORK_REQUEST_MESSAGE, aimed);
+      return aimed;
+    }
+  }
   static unsigned turn = 0;
   const int start = static_cast<int>(++turn % static_cast<unsigned>(n));
   for (int i = 0; i < n; ++i) {

@@ -187,8 +187,12 @@ void PublishNothing(Communicator* comm);
 // Of words[0..n) (self's left out), the participant with the deepest
 // fresh offer of search searchId or later, ties at random; -1 for none.
 int BestOffer(const std::uint64_t* words, int n, int self, unsigned searchId, unsigned nowMs);
-// The participant of this machine a work request had best go to, or -1.
-int AimedPeer(Communicator* comm, unsigned searchId);
+// The participant of this machine a work request had best go to (among:
+// only those r with among[r] set), or -1.
+int AimedPeer(Communicator* comm, unsigned searchId, const char* among = nullptr);
+// 1 when the holders of moves a job waits for are asked by their offers
+// on the board first (ORVANE_BOARD_HOLDERS=0: in turn, for measuring).
+int BoardForHolders();
 
 // Called when a merged result raises the best value of a root frame.
 typedef void (*RootImproved)(ChessJob* job, LocalVariables* root);
