@@ -38,9 +38,9 @@
 //   nodes of its search (a multiple of 16, the default).
 //   "+tableM": one shared table of M megabytes per machine.
 //   "+noboard": idle workers ask at random, not the participant of their
-//   machine whose offer on the shared board is best; "+holdersinturn": the
-//   board aims only idle workers, the holders of awaited moves are asked
-//   in turn.
+//   machine whose offer on the shared board is best; "+holdersbyboard":
+//   the holders of awaited moves are asked by their offers too, not in
+//   turn ("+holdersinturn", the default).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -203,6 +203,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+norelay")) more = true, env->push_back("ORVANE_RELAY=0");
     if (suffix("+noboard")) more = true, env->push_back("ORVANE_BOARD=0");
     if (suffix("+holdersinturn")) more = true, env->push_back("ORVANE_BOARD_HOLDERS=0");
+    if (suffix("+holdersbyboard")) more = true, env->push_back("ORVANE_BOARD_HOLDERS=1");
     // "+tableM": one shared table of M megabytes per machine.
     if (!more) more = numbered("+table", "ORVANE_SHARED_TABLE_MB");
   }

@@ -43,7 +43,10 @@ long long asked = 0, refused = 0, afterLongest = 0;
 // Of those, requests to the holders of moves a held job waited for, and
 // requests aimed by the board of offers (and how many of these were refused).
 long long askedHolders = 0, aimed = 0, aimedRefused = 0;
-int aimedOnTour = 0;
+// The participant an aimed request is on its way to (-1: none), and the
+// last that refused one: the next aimed request goes elsewhere, so that an
+// offer its maker cannot honour never holds a worker up twice in a row.
+int aimedAt = -1, aimedRefuser = -1;
 // Time a job's deepest frame waited for moves given away: the worker holds
 // a job then, so it asks for no work, yet searches nothing.
 long long heldUs = 0, heldSince = -1;
@@ -181,8 +184,9 @@ void ChessWorker::UserMessage(Communicator* comm, Communicator::Message* m) {
     case NO_WORK_MESSAGE:
       AnswerArrived();
       ++refused;
-      aimedRefused += aimedOnTour;
-      aimedOnTour = 0;
+      aimedRefused += aimedAt >= 0;
+      aimedRefuser = aimedAt;
+      aimedAt = -1;
       request_on_tour = 0;
       waitim = 2 * waitim >= kMaxWaitUs ? kMaxWaitUs : 2 * waitim;
       askAfterUs = NowUs() + waitim;
@@ -288,7 +292,8 @@ void ChessWorker::TakeRoot(Communicator* comm, Communicator::Message* m) {
 
 void ChessWorker::TakeWork(Communicator* comm, Communicator::Message* m) {
   AnswerArrived();
-  aimedOnTour = 0;
+  aimedAt = -1;
+  aimedRefuser = -1;
   request_on_tour = 0;
   waitim = 1;
   askAfterUs = 0;
@@ -350,9 +355,14 @@ void ChessWorker::Idle(Communicator* comm) {
   if (n - 1 > 0 && !request_on_tour && NowUs() >= askAfterUs) {
     // The board of this machine names who has the most to give; without
     // one (or an offer on it) the peers are drawn at random.
-    int r = GiveWide(&hyd) ? AimedPeer(comm, static_cast<unsigned>(hyd.searchId)) : -1;
-    aimedOnTour = r >= 0;
-    aimed += aimedOnTour;
+    int r = -1;
+    if (GiveWide(&hyd) && n <= kBoardMax) {
+      char among[kBoardMax];
+      for (int i = 0; i < n; ++i) among[i] = i != aimedRefuser;
+      r = AimedPeer(comm, static_cast<unsigned>(hyd.searchId), among);
+    }
+    aimedAt = r;
+    aimed += r >= 0;
     if (r < 0) {
       r = std::rand() % (n - 1);
       if (r == id) r = n - 1;

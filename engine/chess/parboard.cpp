@@ -86,7 +86,7 @@ int BoardWanted() {
 }
 
 int BoardForHolders() {
-  static const int on = EnvSwitch("ORVANE_BOARD_HOLDERS", 1);
+  static const int on = EnvSwitch("ORVANE_BOARD_HOLDERS", 0);
   return on && BoardWanted();
 }
 

@@ -191,7 +191,8 @@ int BestOffer(const std::uint64_t* words, int n, int self, unsigned searchId, un
 // only those r with among[r] set), or -1.
 int AimedPeer(Communicator* comm, unsigned searchId, const char* among = nullptr);
 // 1 when the holders of moves a job waits for are asked by their offers
-// on the board first (ORVANE_BOARD_HOLDERS=0: in turn, for measuring).
+// on the board first, not in turn: only with ORVANE_BOARD_HOLDERS=1 (for
+// measuring; it gained nothing measurable).
 int BoardForHolders();
 
 // Called when a merged result raises the best value of a root frame.

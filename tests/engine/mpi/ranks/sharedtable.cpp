@@ -111,12 +111,17 @@ int main(int argc, char** argv) {
   BoardWord(id)->store(PackOffer(BoardOffer{id, 10 + id, searchId, now}));
   MPI_Barrier(MSG_COMM);
   const int top = n - 1, second = n - 2 >= 1 ? n - 2 : -1;
-  const int aimedRight = AimedPeer(&comm, searchId) == (id == top ? second : top);
+  int aimedRight = AimedPeer(&comm, searchId) == (id == top ? second : top);
+  // With the top one left out (it refused last), the next best.
+  char among[kBoardMax];
+  for (int i = 0; i < n; ++i) among[i] = i != top;
+  // Either way the best is then the highest other below the top one.
+  const int below = id == second ? (second - 1 >= 1 ? second - 1 : -1) : second;
+  if (id != top) aimedRight &= AimedPeer(&comm, searchId, among) == below;
   MPI_Barrier(MSG_COMM);
   if (id == top) BoardWord(id)->store(BoardWord(id)->load() ^ (1ull << 27));
   MPI_Barrier(MSG_COMM);
-  // The top one's word is damaged: the best is the highest other below it.
-  const int below = id == second ? (second - 1 >= 1 ? second - 1 : -1) : second;
+  // The top one's word is damaged.
   const int tornPassed = id == top || AimedPeer(&comm, searchId) == below;
   std::printf("participant %d of %d: seen %d of %d, torn refused %d, other key refused %d, "
               "%lld hits while all wrote, %lld wrong; board aimed right %d, torn offer passed "
