@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "merrow.h"
@@ -14,9 +15,24 @@ namespace {
 
 GameHistory history[GAME_HIST_SIZE];
 
-// The c9 result and, when the line has one, the ce score (the mover's
-// view; NaN without).
-bool ParseResult(const std::string& line, std::string* fen, float* result, float* score) {
+// A number field of the operations (e.g. "; ce "), the mover's view: NaN
+// without one, false for one out of range.
+bool ScoreField(const std::string& ops, const char* name, float* score) {
+  *score = std::nanf("");
+  const size_t at = ops.find(name);
+  if (at == std::string::npos) return true;
+  const char* p = ops.c_str() + at + std::strlen(name);
+  char* end = nullptr;
+  const long v = std::strtol(p, &end, 10);
+  if (end == p || std::labs(v) > 30000) return false;
+  *score = static_cast<float>(v);
+  return true;
+}
+
+// The c9 result and, when the line has them, the ce score of the games'
+// search and the sf label (the mover's view; NaN without).
+bool ParseResult(const std::string& line, std::string* fen, float* result, float* score,
+                 float* label) {
   const size_t at = line.find(" c9 \"");
   if (at == std::string::npos) return false;
   *fen = line.substr(0, at);
@@ -29,15 +45,7 @@ bool ParseResult(const std::string& line, std::string* fen, float* result, float
     *result = 0.5f;
   else
     return false;
-  *score = std::nanf("");
-  const size_t ce = r.find("; ce ");
-  if (ce != std::string::npos) {
-    char* end = nullptr;
-    const long v = std::strtol(r.c_str() + ce + 5, &end, 10);
-    if (end == r.c_str() + ce + 5 || std::labs(v) > 30000) return false;
-    *score = static_cast<float>(v);
-  }
-  return true;
+  return ScoreField(r, "; ce ", score) && ScoreField(r, "; sf ", label);
 }
 
 // Not in check, no capture that wins material and no promotion to play.
@@ -107,6 +115,20 @@ int MoveNumber(const std::string& fen) {
   char* end = nullptr;
   const long n = std::strtol(fen.c_str() + at + 1, &end, 10);
   return *end || n < 0 || n > 100000 ? 0 : static_cast<int>(n);
+}
+
+// The k of a loss in k that is smooth with one minimum.
+double GoldenSection(const std::function<double(double)>& loss) {
+  double a = 0.0001, b = 0.05;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 40; ++i) {
+    const double c = b - g * (b - a), d = a + g * (b - a);
+    if (loss(c) < loss(d))
+      b = d;
+    else
+      a = c;
+  }
+  return (a + b) / 2;
 }
 
 std::vector<double> Weights(const EvalParams& p) {
@@ -213,8 +235,8 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.empty()) continue;
     std::string fen;
-    float result, score;
-    if (!ParseResult(line, &fen, &result, &score)) {
+    float result, score, label;
+    if (!ParseResult(line, &fen, &result, &score, &label)) {
       *error = "line " + std::to_string(lineNo) + ": no position with c9 \"result\"";
       return false;
     }
@@ -233,6 +255,8 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
     set->fens.push_back(fen);
     set->results.push_back(result);
     set->scores.push_back(o->color ? score : -score);
+    set->labels.push_back(o->color ? label : -label);
+    set->outcomes.push_back(result);
     set->games.push_back(game);
   }
   if (set->fens.empty()) {
@@ -242,13 +266,55 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error) {
   return true;
 }
 
-void tune_blend(TuneSet* set, double lambda, double k) {
+// Targets lambda x from + (1 - lambda) x sigmoid(k x score) where there is
+// a score.
+static void Blend(TuneSet* set, const std::vector<float>& from, const std::vector<float>& scores,
+                  double lambda, double k) {
   for (size_t n = 0; n < set->results.size(); ++n) {
-    if (std::isnan(set->scores[n])) continue;
-    set->results[n] = static_cast<float>(lambda * set->results[n] +
-                                         (1 - lambda) * Sigmoid(k * set->scores[n]));
+    if (std::isnan(scores[n])) continue;
+    set->results[n] =
+        static_cast<float>(lambda * from[n] + (1 - lambda) * Sigmoid(k * scores[n]));
     if (n < set->samples.size()) set->samples[n].result = set->results[n];
   }
+}
+
+void tune_blend(TuneSet* set, double lambda, double k) {
+  const std::vector<float> from = set->results;
+  Blend(set, from, set->scores, lambda, k);
+}
+
+double tune_label_k(const TuneSet& set) {
+  std::vector<size_t> at;
+  for (size_t n = 0; n < set.labels.size(); ++n)
+    if (!std::isnan(set.labels[n])) at.push_back(n);
+  if (at.empty()) return 0;
+  auto loss = [&](double k) {
+    double sum = 0;
+    for (size_t n : at) sum += LogLoss(set.outcomes[n], set.labels[n], k);
+    return sum / static_cast<double>(at.size());
+  };
+  return GoldenSection(loss);
+}
+
+void tune_blend_label(TuneSet* set, double lambda, double k) {
+  Blend(set, set->outcomes, set->labels, lambda, k);
+}
+
+double tune_holdout_results(const TuneSet& set, const std::vector<double>& w, double share,
+                            double* k) {
+  const std::vector<bool> held = HeldOut(set, share);
+  auto loss = [&](double kk, bool out) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < set.samples.size(); ++i) {
+      if (held[i] != out) continue;
+      sum += LogLoss(set.outcomes[i], Linear(set, set.samples[i], w), kk);
+      ++n;
+    }
+    return n ? sum / static_cast<double>(n) : 0;
+  };
+  *k = GoldenSection([&](double kk) { return loss(kk, false); });
+  return loss(*k, true);
 }
 
 void tune_trace(TuneSet* set, double* drift) {
@@ -299,17 +365,7 @@ double tune_loss_real(const TuneSet& set, double k) {
 }
 
 double tune_fit_k(const TuneSet& set, const std::vector<double>& w) {
-  // The loss is smooth and has one minimum in k: golden section.
-  double a = 0.0001, b = 0.05;
-  const double g = (std::sqrt(5.0) - 1) / 2;
-  for (int i = 0; i < 40; ++i) {
-    const double c = b - g * (b - a), d = a + g * (b - a);
-    if (MeanLoss(set, w, c, nullptr, false) < MeanLoss(set, w, d, nullptr, false))
-      b = d;
-    else
-      a = c;
-  }
-  return (a + b) / 2;
+  return GoldenSection([&](double k) { return MeanLoss(set, w, k, nullptr, false); });
 }
 
 void tune_fit(const TuneSet& set, const TuneFitOptions& opt, EvalParams* p, double* k) {

@@ -4,15 +4,20 @@
 //   bench_tune play [-games N] [-first N] [-nodes N] [-random-plies N] [-procs P]
 //                   [-seed S] [-engine PATH] OUT.epd
 //     self-play at fixed nodes a move; the quiet positions with the results
+//   bench_tune label [-depth N | -nodes N] [-procs P] [-hash MB] [-chunk N]
+//                    -engine PATH POSITIONS OUT.epd
+//     each position's line with the engine's score (sf), going on after
+//     the lines OUT already holds
 //   bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]
 //                  [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]
 //                  [-monotone NAME,...] [-curve NAME,...] [-search NAME,...] [-rounds N]
-//                  [-lambda L] [-out FILE] [-cpp FILE] POSITIONS
+//                  [-lambda L] [-label ce|sf] [-out FILE] [-cpp FILE] POSITIONS
 //     fits the weights (from the defaults or FILE; -only: just those
 //     named) to the results, the -curve ones as a rising curve of their
 //     index (three weights a table), the -search ones by steps of the real
 //     evaluation's loss; with -lambda below 1 the targets blend the results
-//     with the games' scores; writes the table as text (-out) and as the
+//     with the games' scores (-label ce) or a stronger engine's at their own
+//     scale (-label sf); writes the table as text (-out) and as the
 //     defaults' initializer (-cpp)
 //   bench_tune loss [-params FILE] POSITIONS
 //     the best k and the loss of the weights
@@ -24,6 +29,7 @@
 //   bench_tune explain [-params FILE] FEN...
 //     each weight's share of the evaluation of each position
 // POSITIONS is an EPD file or "-" for standard input (e.g. from xz -dc).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,10 +49,12 @@ int Usage() {
                "usage: bench_tune extract [-skip PLIES] [-per-game N] [-seed S] OUT.epd GAMES.pgn...\n"
                "       bench_tune play [-games N] [-first N] [-nodes N] [-random-plies N] [-procs P]\n"
                "                       [-seed S] [-engine PATH] OUT.epd\n"
+               "       bench_tune label [-depth N | -nodes N] [-procs P] [-hash MB] [-chunk N]\n"
+               "                        -engine PATH POSITIONS OUT.epd\n"
                "       bench_tune fit [-params FILE] [-iterations N] [-rate R] [-min-count N]\n"
                "                      [-l2 L] [-holdout SHARE] [-freeze NAME,...] [-only NAME,...]\n"
                "                      [-monotone NAME,...] [-curve NAME,...] [-search NAME,...]\n"
-               "                      [-rounds N] [-lambda L] [-out FILE] [-cpp FILE] POSITIONS\n"
+               "                      [-rounds N] [-lambda L] [-label ce|sf] [-out FILE] [-cpp FILE] POSITIONS\n"
                "       bench_tune loss [-params FILE] POSITIONS\n"
                "       bench_tune speed [-params FILE] [-rounds N] POSITIONS\n"
                "       bench_tune params [-cpp] [FILE]\n"
@@ -91,6 +99,10 @@ bool LoadParams(const std::string& path) {
   }
   EvalFullClearCache();
   return true;
+}
+
+std::vector<double> Weights(const EvalParams& p) {
+  return std::vector<double>(EvalParamData(p), EvalParamData(p) + kEvalParamCount);
 }
 
 bool Named(const std::string& name) {
@@ -139,6 +151,26 @@ int WritePositions(const std::string& path,
   return 0;
 }
 
+struct IntField {
+  const char* flag;
+  int* value;
+  double lo, hi;
+};
+
+// Reads args[*i] and its value when it is one of the fields' flags (and
+// steps past the value): 1, 0 for no such flag, -1 for a bad value.
+int IntFlag(const std::vector<std::string>& args, size_t* i, const IntField* fields, size_t n) {
+  for (size_t f = 0; f < n; ++f) {
+    double x;
+    if (args[*i] != fields[f].flag) continue;
+    if (*i + 1 >= args.size() || !Number(args[*i + 1], fields[f].lo, fields[f].hi, &x)) return -1;
+    *fields[f].value = static_cast<int>(x);
+    ++*i;
+    return 1;
+  }
+  return 0;
+}
+
 int Extract(const std::vector<std::string>& args) {
   TuneExtractOptions opt;
   std::vector<std::string> files;
@@ -167,26 +199,15 @@ int Play(const std::vector<std::string>& args) {
   TunePlayOptions opt;
   opt.engine = ORVANE_EXE;
   std::string path;
-  struct Field {
-    const char* flag;
-    int* value;
-    double lo, hi;
-  } fields[] = {
+  const IntField fields[] = {
       {"-games", &opt.games, 1, 1e8},        {"-first", &opt.first_game, 0, 1e8},
       {"-nodes", &opt.nodes, 1, 1e8},        {"-random-plies", &opt.random_plies, 0, 40},
       {"-procs", &opt.procs, 1, 64},         {"-seed", &opt.seed, 0, 2e9},
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const bool more = i + 1 < args.size();
-    bool known = false;
-    for (const Field& f : fields) {
-      double x;
-      if (args[i] != f.flag) continue;
-      if (!more || !Number(args[i + 1], f.lo, f.hi, &x)) return Usage();
-      *f.value = static_cast<int>(x);
-      known = true;
-      ++i;
-    }
+    const int known = IntFlag(args, &i, fields, sizeof fields / sizeof fields[0]);
+    if (known < 0) return Usage();
     if (known) continue;
     if (args[i] == "-engine" && more) {
       opt.engine = args[++i];
@@ -202,12 +223,49 @@ int Play(const std::vector<std::string>& args) {
   });
 }
 
+int Label(const std::vector<std::string>& args) {
+  TuneLabelOptions opt;
+  std::vector<std::string> files;
+  const IntField fields[] = {
+      {"-depth", &opt.depth, 1, 60}, {"-nodes", &opt.nodes, 1, 1e9}, {"-procs", &opt.procs, 1, 64},
+      {"-hash", &opt.hash, 1, 4096}, {"-chunk", &opt.chunk, 1, 1e7},
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const bool more = i + 1 < args.size();
+    const int known = IntFlag(args, &i, fields, sizeof fields / sizeof fields[0]);
+    if (known < 0) return Usage();
+    if (known) continue;
+    if (args[i] == "-engine" && more)
+      opt.engine = args[++i];
+    else if (args[i] == "-" || args[i][0] != '-')
+      files.push_back(args[i]);
+    else
+      return Usage();
+  }
+  if (files.size() != 2 || opt.engine.empty() || files[1] == "-") return Usage();
+  FILE* in = files[0] == "-" ? stdin : std::fopen(files[0].c_str(), "r");
+  if (!in) {
+    std::fprintf(stderr, "bench_tune: can't read %s\n", files[0].c_str());
+    return 1;
+  }
+  std::string error;
+  const long n = tune_label(opt, in, files[1], &error);
+  if (in != stdin) std::fclose(in);
+  if (n < 0) {
+    std::fprintf(stderr, "bench_tune: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "bench_tune: %ld lines labelled in %s\n", n, files[1].c_str());
+  return 0;
+}
+
 int Fit(const std::vector<std::string>& args, bool fit) {
   TuneFitOptions opt;
   std::string positions, outText, outCpp;
   std::vector<std::string> search;
   int rounds = 1;
   double lambda = 1;  // the results' share of the targets, the scores' the rest
+  std::string label = "ce";  // which scores: the games' searches or a stronger engine's
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool more = i + 1 < args.size();
@@ -226,6 +284,8 @@ int Fit(const std::vector<std::string>& args, bool fit) {
       opt.holdout = x, ++i;
     } else if (a == "-lambda" && more && Number(args[i + 1], 0, 1, &x)) {
       lambda = x, ++i;
+    } else if (a == "-label" && more && (args[i + 1] == "ce" || args[i + 1] == "sf")) {
+      label = args[++i];
     } else if (a == "-rounds" && more && Number(args[i + 1], 1, 100, &x)) {
       rounds = static_cast<int>(x), ++i;
     } else if ((a == "-freeze" || a == "-only" || a == "-search" || a == "-monotone" ||
@@ -260,15 +320,27 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   if (!ReadPositions(positions, &set)) return 1;
   double drift;
   tune_trace(&set, &drift);
-  std::vector<double> w(EvalParamData(evalParams), EvalParamData(evalParams) + kEvalParamCount);
+  const std::vector<double> w = Weights(evalParams);
   double k0 = tune_fit_k(set, w);
-  if (lambda < 1) {
+  if (lambda < 1 && label == "sf") {
+    const double kl = tune_label_k(set);
+    if (kl == 0) {
+      std::fprintf(stderr, "bench_tune: no position has an sf score\n");
+      return 1;
+    }
+    std::printf("sf scores at k %.6f (+100 cp: %.1f%%)\n", kl, 100 / (1 + std::exp(-100 * kl)));
+    tune_blend_label(&set, lambda, kl);
+    k0 = tune_fit_k(set, w);
+  } else if (lambda < 1) {
     tune_blend(&set, lambda, k0);
     k0 = tune_fit_k(set, w);
   }
   const double before = tune_loss_real(set, k0);
   std::printf("k %.6f: loss %.6f over %zu positions (linear form off by %.2f cp)\n", k0, before,
               set.fens.size(), drift);
+  double kr = 0;
+  const double heldBefore = tune_holdout_results(set, w, opt.holdout, &kr);
+  std::printf("held-out loss on the results alone: %.6f at k %.6f\n", heldBefore, kr);
   if (!fit) return 0;
   EvalParams p = evalParams;
   double k = k0;
@@ -282,6 +354,9 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   const double after = tune_loss_real(set, k);
   std::printf("tuned: loss %.6f at k %.6f (was %.6f; linear form off by %.2f cp)\n", after, k,
               before, drift);
+  const double heldAfter = tune_holdout_results(set, Weights(p), opt.holdout, &kr);
+  std::printf("held-out loss on the results alone: %.6f at k %.6f (was %.6f)\n", heldAfter, kr,
+              heldBefore);
   if (!outText.empty() && !WriteText(outText, EvalParamsText(p))) {
     std::fprintf(stderr, "bench_tune: can't write %s\n", outText.c_str());
     return 1;
@@ -334,6 +409,10 @@ int main(int argc, char** argv) {
     chess_init();
     option_init();
     return Play(args);
+  }
+  if (mode == "label") {
+    chess_init();
+    return Label(args);
   }
   if (mode == "fit" || mode == "loss") return Fit(args, mode == "fit");
   if (mode == "speed") return Speed(args);

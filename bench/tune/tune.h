@@ -37,6 +37,22 @@ struct TunePlayOptions {
 // the number written, or -1 with *error.
 int tune_play(const TunePlayOptions& opt, FILE* out, std::string* error);
 
+struct TuneLabelOptions {
+  std::string engine;  // a UCI engine, e.g. stockfish
+  int depth = 7;       // the search a position: to this depth,
+  int nodes = 0;       // or of this many nodes when above 0
+  int procs = 3;       // one engine each, one thread
+  int hash = 4;        // MB
+  int chunk = 20000;   // lines written at a time
+  int timeout_ms = 60000;  // for one position's search
+};
+// Appends to the file at out the lines of in with the engine's score as
+// " sf N;" (mover's view, cp; mate +-20000), going on after the lines a
+// run before finished; the number labelled now, or -1 with *error (the
+// finished lines stay).
+long tune_label(const TuneLabelOptions& opt, FILE* in, const std::string& out,
+                std::string* error);
+
 // One position's evaluation as base + sum of coefficient x weight, White's
 // view (the blend of phases and the ending scale already applied).
 struct TuneFeature {
@@ -54,6 +70,8 @@ struct TuneSet {
   std::vector<std::string> fens;  // for the re-trace
   std::vector<float> results;
   std::vector<float> scores;  // the games' searches there, White's view; NaN for none
+  std::vector<float> labels;  // a stronger engine's scores (sf), White's view; NaN for none
+  std::vector<float> outcomes;  // the results as read, whatever the blend
   // Which game each position came from, as far as the lines tell: a new
   // one where the result changes or the move number falls back.
   std::vector<uint32_t> games;
@@ -69,6 +87,17 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error);
 // result is one draw shared by all its positions; the scores tell them
 // apart.
 void tune_blend(TuneSet* set, double lambda, double k);
+// The scale k of sigmoid(k x label) that best fits the results of the
+// positions with a label (sf); 0 when none has one.
+double tune_label_k(const TuneSet& set);
+// As tune_blend, with the labels (sf) at their own scale k in place of the
+// games' scores; positions without a label keep their targets.
+void tune_blend_label(TuneSet* set, double lambda, double k);
+// The held-out positions' mean loss against the results alone, at the
+// scale the other positions' results give (in *k): what the fit is for,
+// whatever it was fitted to.
+double tune_holdout_results(const TuneSet& set, const std::vector<double>& w, double share,
+                            double* k);
 // (Re)computes every sample's terms under the current evalParams; the mean
 // difference between the linear form and the real evaluation in *drift.
 void tune_trace(TuneSet* set, double* drift);
