@@ -283,7 +283,7 @@ void tune_blend(TuneSet* set, double lambda, double k) {
   Blend(set, from, set->scores, lambda, k);
 }
 
-double tune_label_k(const TuneSet& set) {
+double tune_label_k(const TuneSet& set, double* loss_at_k) {
   std::vector<size_t> at;
   for (size_t n = 0; n < set.labels.size(); ++n)
     if (!std::isnan(set.labels[n])) at.push_back(n);
@@ -293,7 +293,9 @@ double tune_label_k(const TuneSet& set) {
     for (size_t n : at) sum += LogLoss(set.outcomes[n], set.labels[n], k);
     return sum / static_cast<double>(at.size());
   };
-  return GoldenSection(loss);
+  const double k = GoldenSection(loss);
+  *loss_at_k = loss(k);
+  return k;
 }
 
 void tune_blend_label(TuneSet* set, double lambda, double k) {

@@ -323,12 +323,14 @@ int Fit(const std::vector<std::string>& args, bool fit) {
   const std::vector<double> w = Weights(evalParams);
   double k0 = tune_fit_k(set, w);
   if (lambda < 1 && label == "sf") {
-    const double kl = tune_label_k(set);
+    double labelLoss = 0;
+    const double kl = tune_label_k(set, &labelLoss);
     if (kl == 0) {
       std::fprintf(stderr, "bench_tune: no position has an sf score\n");
       return 1;
     }
-    std::printf("sf scores at k %.6f (+100 cp: %.1f%%)\n", kl, 100 / (1 + std::exp(-100 * kl)));
+    std::printf("sf scores at k %.6f (+100 cp: %.1f%%; their loss on the results %.6f)\n", kl,
+                100 / (1 + std::exp(-100 * kl)), labelLoss);
     tune_blend_label(&set, lambda, kl);
     k0 = tune_fit_k(set, w);
   } else if (lambda < 1) {

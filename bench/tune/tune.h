@@ -88,8 +88,9 @@ bool tune_read(FILE* in, TuneSet* set, std::string* error);
 // apart.
 void tune_blend(TuneSet* set, double lambda, double k);
 // The scale k of sigmoid(k x label) that best fits the results of the
-// positions with a label (sf); 0 when none has one.
-double tune_label_k(const TuneSet& set);
+// positions with a label (sf), and the labels' loss there; 0 when none
+// has one.
+double tune_label_k(const TuneSet& set, double* loss_at_k);
 // As tune_blend, with the labels (sf) at their own scale k in place of the
 // games' scores; positions without a label keep their targets.
 void tune_blend_label(TuneSet* set, double lambda, double k);

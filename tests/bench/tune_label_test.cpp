@@ -134,7 +134,7 @@ TEST(TuneLabelFit, TargetsBlendTheLabelsAtTheirOwnScale) {
         << err;
     // Three wins in four at +200: +100 is about 63%.
     if (n == 0) {
-      EXPECT_NE(err.find("(+100 cp: 63.4%)"), std::string::npos) << err;
+      EXPECT_NE(err.find("(+100 cp: 63.4%;"), std::string::npos) << err;
     }
     EXPECT_NE(err.find("held-out loss on the results alone"), std::string::npos) << err;
     const std::string w = ReadFile(dir.File("w.txt"));
