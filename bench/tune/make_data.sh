@@ -59,6 +59,14 @@
 #     build/bench/bench_tune fit -params /tmp/fourth-fit.txt -lambda 0.5 \
 #       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
 #       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
+# bench/data/tune-sf.epd.xz holds the lines of tune.epd.xz and
+# tune-play2.epd.xz (1081128) with stockfish's score (Debian's 15.1, one
+# thread, 4 MB hash, depth 7) beside theirs, about 25 minutes on three
+# processes; a stopped run goes on where it stopped when started again:
+#   xz -dc bench/data/tune.epd.xz bench/data/tune-play2.epd.xz |
+#     build/bench/bench_tune label -depth 7 -procs 3 -hash 4 -engine /usr/games/stockfish \
+#       - /tmp/tune-sf.epd
+#   xz -9 -T1 -c /tmp/tune-sf.epd > bench/data/tune-sf.epd.xz
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
