@@ -67,6 +67,18 @@
 #     build/bench/bench_tune label -depth 7 -procs 3 -hash 4 -engine /usr/games/stockfish \
 #       - /tmp/tune-sf.epd
 #   xz -9 -T1 -c /tmp/tune-sf.epd > bench/data/tune-sf.epd.xz
+# The weights of bench/data/tune-sf-candidate.txt are those of
+# bench/data/tune-fit.txt (as of commit 36a5bb2) fitted to those lines, the
+# targets half the result and half stockfish's score at the scale its
+# scores fit the results with (-label sf):
+#   git show 36a5bb2:bench/data/tune-fit.txt > /tmp/fifth-fit.txt
+#   xz -dc bench/data/tune-sf.epd.xz |
+#     build/bench/bench_tune fit -params /tmp/fifth-fit.txt -label sf -lambda 0.5 \
+#       -iterations 400 -rate 0.5 -min-count 500 -l2 1e-7 -curve kingDanger \
+#       -monotone mobMg,mobEg,passedMg,passedEg,passedKing,passedFree,pstEg -out /tmp/weights.txt -
+# (with -lambda 0 and 0.25 the held-out loss on the results alone came out
+# worse: 0.549018 and 0.547555 against 0.546810; at 0.75 no iteration
+# bettered the start).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
