@@ -1,8 +1,8 @@
 // Time hooks of the chess master.  Alpha keeps the base rule (fractions
 // of both clocks); Full spends its own clock: an even share of what is
-// left over the expected number of moves (fewer early in the game) plus
-// the increment, a hard limit a few shares further, and a reserve it
-// never touches (the Move Overhead option).  Between iterations Full stretches the share
+// left over the expected number of moves plus most of the increment, a
+// hard limit a few shares further, and a reserve it never touches (the
+// Move Overhead option).  Between iterations Full stretches the share
 // when the best move has just changed or the score has dropped, and
 // shrinks it when one move has stood for several iterations.
 #include "timebudget.h"
@@ -11,9 +11,8 @@
 
 namespace {
 
-// Moves still to play without "movestogo": from the first move on, and at most.
-const int kFirstMovesToGo = 14;
-const int kLastMovesToGo = 30;
+// Moves still to play when the interface does not say.
+const int kDefaultMovesToGo = 30;
 
 TimeBudget budget = {0, 0};
 // The style of the search the budget is for (a search keeps its style).
@@ -63,33 +62,18 @@ int ScaledTarget(int depth, int score_hi) {
   return static_cast<int>(t < budget.limit ? t : budget.limit);
 }
 
-// Moves still to play when the interface does not say: few at the start,
-// so the early middlegame, where games are decided, gets the larger shares,
-// and more as the game goes on, so the clock settles above the increment.
-long long ExpectedMovesToGo(int move_number) {
-  const long long m = move_number > 0 ? move_number : 0;
-  const long long mtg = kFirstMovesToGo + m / 2;
-  return mtg < kLastMovesToGo ? mtg : kLastMovesToGo;
-}
-
 }  // namespace
 
-TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int move_number,
-                             int forced) {
+TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int forced) {
   const int overhead = se_move_overhead > 0 ? se_move_overhead : 0;
   long long reserve = clock / 2 < overhead ? clock / 2 : overhead;
   long long left = clock - reserve;
   if (left < 0) left = 0;
   long long inc = increment > 0 ? increment : 0;
   // The last move before the control may take half of what is left.
-  const bool sudden = moves_to_go <= 0;
-  long long mtg = sudden ? ExpectedMovesToGo(move_number)
-                         : (moves_to_go < 50 ? moves_to_go + 1 : 51);
-  // The increment comes back after every move: all of it is this move's.
-  long long target = left / mtg + inc;
+  long long mtg = moves_to_go > 0 ? (moves_to_go < 50 ? moves_to_go + 1 : 51) : kDefaultMovesToGo;
+  long long target = left / mtg + inc * 3 / 4;
   long long limit = target * 4;
-  // Without a control ahead one move never takes a large part of the clock.
-  if (sudden && limit > left / 4 + inc) limit = left / 4 + inc;
   // Never more than half of what is left: the increment comes after the move.
   if (limit > left / 2 + inc / 2) limit = left / 2 + inc / 2;
   if (limit > left) limit = left;
@@ -102,7 +86,7 @@ TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int move
 
 void ChessMaster::SetResponseTime(int legal_moves, int move_number, int forced, int moves_to_go,
                                   int clock, int increment, int moves_to_go2) {
-  budget = ComputeTimeBudget(clock, increment, moves_to_go, move_number, forced);
+  budget = ComputeTimeBudget(clock, increment, moves_to_go, forced);
   budgetStyle = se_style;
   track = IterationTrack();
   trackWhite = hyd.color == COLOR_WHITE;

@@ -7,11 +7,8 @@ struct TimeBudget {
   int limit;   // the search stops here whatever it is doing
 };
 
-// moves_to_go <= 0: none given, the moves still to play then follow from
-// move_number (the moves played since the position was set up).  forced:
-// one legal move only.
-TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int move_number,
-                             int forced);
+// moves_to_go <= 0: none given.  forced: one legal move only.
+TimeBudget ComputeTimeBudget(int clock, int increment, int moves_to_go, int forced);
 
 // Percent of the target the next iteration may start within: more when
 // the best move has just changed or the score dropped (centipawns, for the

@@ -107,7 +107,7 @@ TEST(UciOptions, MoveOverheadIsTheFullBudgetsReserve) {
   } cases[] = {{"1000", 1000}, {"0", 1500}, {"60", 1470}};
   for (const auto& c : cases) {
     EXPECT_EQ(Command(std::string("setoption name Move Overhead value ") + c.value), "");
-    EXPECT_EQ(ComputeTimeBudget(3000, 0, 1, 0, 0).limit, c.limit) << c.value;
+    EXPECT_EQ(ComputeTimeBudget(3000, 0, 1, 0).limit, c.limit) << c.value;
   }
   EXPECT_EQ(se_move_overhead, kTimeReserve);
   EXPECT_EQ(Command("setoption name Move Overhead value 5001"),
