@@ -25,20 +25,30 @@ TEST(StyleTime, BudgetForClocksAndIncrements) {
       {10000, 100, -255, 1, 20, 20},       // one legal move
       {0, 0, -255, 0, 1, 1},
       {-500, 0, -255, 0, 1, 1},            // a negative clock from the interface
+      {2147483647, 2147483647, -255, 0, 1682195521, 2147483587},  // no overflow
   };
   for (const auto& c : cases) {
     TimeBudget b = ComputeTimeBudget(c.clock, c.inc, c.mtg, c.forced);
     EXPECT_EQ(b.target, c.target) << c.clock << " " << c.inc << " " << c.mtg;
     EXPECT_EQ(b.limit, c.limit) << c.clock << " " << c.inc << " " << c.mtg;
   }
-  // Whatever the numbers, the reserve stays on the clock.
-  for (int clock = 200; clock <= 1000000; clock = clock * 3 / 2)
-    for (int inc : {0, 10, 100, 1000})
-      for (int mtg : {-255, 1, 2, 10, 40}) {
-        TimeBudget b = ComputeTimeBudget(clock, inc, mtg, 0);
-        EXPECT_LE(b.target, b.limit);
-        EXPECT_LE(b.limit, clock - kTimeReserve) << clock << " " << inc << " " << mtg;
-      }
+  // Whatever the numbers and the Move Overhead, the reserve stays on the
+  // clock, no move takes more than half of what is left with the
+  // increment, and the budget never falls below a millisecond.
+  const int savedOverhead = se_move_overhead;
+  for (int overhead : {0, kTimeReserve, 500})
+    for (int clock = 200; clock <= 1000000; clock = clock * 3 / 2)
+      for (int inc : {0, 10, 100, 1000})
+        for (int mtg : {-255, 1, 2, 10, 40}) {
+          se_move_overhead = overhead;
+          TimeBudget b = ComputeTimeBudget(clock, inc, mtg, 0);
+          const long long left = clock - (overhead < clock / 2 ? overhead : clock / 2);
+          EXPECT_GE(b.target, 1);
+          EXPECT_LE(b.target, b.limit);
+          EXPECT_LE(b.limit, left) << overhead << " " << clock << " " << inc << " " << mtg;
+          EXPECT_LE(b.limit, (left + inc) / 2) << overhead << " " << clock << " " << inc << " " << mtg;
+        }
+  se_move_overhead = savedOverhead;
 }
 
 // The clock settings the stop test reads, put back after each case.
