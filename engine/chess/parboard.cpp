@@ -127,7 +127,7 @@ int BestOffer(const std::uint64_t* words, int n, int self, unsigned searchId, un
   return best;
 }
 
-int AimedPeer(Communicator* comm, unsigned searchId, const char* among) {
+int AimedPeerAt(Communicator* comm, unsigned searchId, const char* among, unsigned nowMs) {
   if (!BoardWanted() || !BoardWord(comm->GetID())) return -1;
   const int n = comm->GetN() > kBoardMax ? kBoardMax : comm->GetN();
   std::uint64_t words[kBoardMax];
@@ -135,5 +135,9 @@ int AimedPeer(Communicator* comm, unsigned searchId, const char* among) {
     std::atomic<std::uint64_t>* w = among && !among[r] ? nullptr : BoardWord(r);
     words[r] = w ? w->load(std::memory_order_relaxed) : 0;
   }
-  return BestOffer(words, n, comm->GetID(), searchId, NowMs());
+  return BestOffer(words, n, comm->GetID(), searchId, nowMs);
+}
+
+int AimedPeer(Communicator* comm, unsigned searchId, const char* among) {
+  return AimedPeerAt(comm, searchId, among, NowMs());
 }

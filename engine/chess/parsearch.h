@@ -188,7 +188,8 @@ void PublishNothing(Communicator* comm);
 // fresh offer of search searchId or later, ties at random; -1 for none.
 int BestOffer(const std::uint64_t* words, int n, int self, unsigned searchId, unsigned nowMs);
 // The participant of this machine a work request had best go to (among:
-// only those r with among[r] set), or -1.
+// only those r with among[r] set), or -1; offers are aged against nowMs.
+int AimedPeerAt(Communicator* comm, unsigned searchId, const char* among, unsigned nowMs);
 int AimedPeer(Communicator* comm, unsigned searchId, const char* among = nullptr);
 // 1 when the holders of moves a job waits for are asked by their offers
 // on the board first, not in turn: only with ORVANE_BOARD_HOLDERS=1 (for

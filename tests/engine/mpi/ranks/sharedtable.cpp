@@ -106,23 +106,26 @@ int main(int argc, char** argv) {
     std::printf("participant %d of %d: no board\n", id, n);
     return 1;
   }
+  // All offers carry rank 0's clock and are read as of that moment: a
+  // barrier on a loaded machine can outlast an offer's freshness.
   const unsigned searchId = 5;
-  const unsigned now = static_cast<unsigned>(NowUs() / 1000);
+  unsigned now = static_cast<unsigned>(NowUs() / 1000);
+  MPI_Bcast(&now, 1, MPI_UNSIGNED, 0, MSG_COMM);
   BoardWord(id)->store(PackOffer(BoardOffer{id, 10 + id, searchId, now}));
   MPI_Barrier(MSG_COMM);
   const int top = n - 1, second = n - 2 >= 1 ? n - 2 : -1;
-  int aimedRight = AimedPeer(&comm, searchId) == (id == top ? second : top);
+  int aimedRight = AimedPeerAt(&comm, searchId, nullptr, now) == (id == top ? second : top);
   // With the top one left out (it refused last), the next best.
   char among[kBoardMax];
   for (int i = 0; i < n; ++i) among[i] = i != top;
   // Either way the best is then the highest other below the top one.
   const int below = id == second ? (second - 1 >= 1 ? second - 1 : -1) : second;
-  if (id != top) aimedRight &= AimedPeer(&comm, searchId, among) == below;
+  if (id != top) aimedRight &= AimedPeerAt(&comm, searchId, among, now) == below;
   MPI_Barrier(MSG_COMM);
   if (id == top) BoardWord(id)->store(BoardWord(id)->load() ^ (1ull << 27));
   MPI_Barrier(MSG_COMM);
   // The top one's word is damaged.
-  const int tornPassed = id == top || AimedPeer(&comm, searchId) == below;
+  const int tornPassed = id == top || AimedPeerAt(&comm, searchId, nullptr, now) == below;
   std::printf("participant %d of %d: seen %d of %d, torn refused %d, other key refused %d, "
               "%lld hits while all wrote, %lld wrong; board aimed right %d, torn offer passed "
               "over %d\n",
