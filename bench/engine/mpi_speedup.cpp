@@ -37,8 +37,9 @@
 //   "+serveN": a busy participant answers waiting work requests every N
 //   nodes of its search (a multiple of 16, the default).
 //   "+tableM": one shared table of M megabytes per machine.
-//   "+noboard": idle workers ask at random, not the participant of their
-//   machine whose offer on the shared board is best; "+holdersbyboard":
+//   "+board": idle workers ask the participant of their machine whose
+//   offer on the shared board is best, not one at random ("+noboard", the
+//   default); "+holdersbyboard" (with "+board"):
 //   the holders of awaited moves are asked by their offers too, not in
 //   turn ("+holdersinturn", the default).
 #include <dirent.h>
@@ -202,6 +203,7 @@ bool PolicyEnv(const std::string& policy, std::vector<std::string>* env) {
     if (suffix("+help")) more = true, env->push_back("ORVANE_MASTER_HELPS=1");
     if (suffix("+norelay")) more = true, env->push_back("ORVANE_RELAY=0");
     if (suffix("+noboard")) more = true, env->push_back("ORVANE_BOARD=0");
+    if (suffix("+board")) more = true, env->push_back("ORVANE_BOARD=1");
     if (suffix("+holdersinturn")) more = true, env->push_back("ORVANE_BOARD_HOLDERS=0");
     if (suffix("+holdersbyboard")) more = true, env->push_back("ORVANE_BOARD_HOLDERS=1");
     // "+tableM": one shared table of M megabytes per machine.

@@ -81,7 +81,7 @@ bool UnpackOffer(std::uint64_t word, BoardOffer* o) {
 }
 
 int BoardWanted() {
-  static const int on = EnvSwitch("ORVANE_BOARD", 1);
+  static const int on = EnvSwitch("ORVANE_BOARD", 0);
   return on;
 }
 

@@ -166,8 +166,8 @@ void StartRelay(Communicator* comm, int style);
 int TakeRelayed(Communicator* comm, Hashtable* table, const Communicator::Message* m);
 
 // The board of offers (a run's participants on one machine, wide policy):
-// what a participant could give now. ORVANE_BOARD=0 keeps it off, for
-// measuring.
+// what a participant could give now. Off unless ORVANE_BOARD=1: on a quiet
+// machine it cut refusals but not the time to depth.
 struct BoardOffer {
   int moves;          // free moves of its first frame that could give
   int depth;          // that frame's remaining depth

@@ -233,7 +233,7 @@ TEST(MpiRun, ForcedMatesScoreAsInOneProcess) {
 TEST(MpiSharedTable, AnEntryOneStoresIsSeenByAllAndATornOrForeignOneByNone) {
   SKIP_WITHOUT_MPI();
   for (int n : {2, 3, 4}) {
-    MpiRun run(n, {"-x", "ORVANE_SHARED_TABLE_MB=1"}, MPI_SHAREDTABLE_EXE);
+    MpiRun run(n, {"-x", "ORVANE_SHARED_TABLE_MB=1", "-x", "ORVANE_BOARD=1"}, MPI_SHAREDTABLE_EXE);
     std::string all = run.P().ReadAll(60000);
     EXPECT_EQ(run.P().Wait(15000), 0) << all;
     for (int id = 0; id < n; ++id) {
@@ -264,7 +264,8 @@ TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
   };
   Proc one({ORVANE_EXE});
-  MpiRun run(4, {"-x", GetParam() ? "ORVANE_SHARED_TABLE_MB=16" : "ORVANE_SHARED_TABLE_MB=0"});
+  MpiRun run(4, {"-x", GetParam() ? "ORVANE_SHARED_TABLE_MB=16" : "ORVANE_SHARED_TABLE_MB=0", "-x",
+                  "ORVANE_BOARD=1"});
   ASSERT_TRUE(run.Ready());
   run.P().Send("setoption name Style value Full");
   one.Send("uci");
@@ -284,7 +285,8 @@ TEST_P(FullRuns, TheWiderGivingAnswersLegallyAndFindsMatesAsOneProcess) {
   ExpectMatesAsInOneProcess(one, run, mates);
   one.Send("quit");
   EndsCleanly(run);
-  // The board of offers aimed some of the idle workers' requests.
+  // The board of offers (asked for: it is off by default) aimed some of
+  // the idle workers' requests.
   long long aimed = 0;
   for (int id = 1; id < 4; ++id) {
     const std::string e = run.ErrorFile(id);
