@@ -67,8 +67,8 @@
 #     build/bench/bench_tune label -depth 7 -procs 3 -hash 4 -engine /usr/games/stockfish \
 #       - /tmp/tune-sf.epd
 #   xz -9 -T1 -c /tmp/tune-sf.epd > bench/data/tune-sf.epd.xz
-# The weights of bench/data/tune-sf-candidate.txt are those of
-# bench/data/tune-fit.txt (as of commit 36a5bb2) fitted to those lines, the
+# The weights of bench/data/tune-fit.txt now are those of that file as of
+# commit 36a5bb2 fitted to those lines, the
 # targets half the result and half stockfish's score at the scale its
 # scores fit the results with (-label sf):
 #   git show 36a5bb2:bench/data/tune-fit.txt > /tmp/fifth-fit.txt
