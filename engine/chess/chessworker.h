@@ -49,8 +49,11 @@ const int kMaxWaitUs = 1000;
 // One idle turn's sleep between searches: kRestUs for the first
 // kShortRestUs, kLongRestUs after that. In a fast game the next "go" comes
 // within a second, and every millisecond a worker sleeps past it is lost
-// to the search; the short rests cost about 1% of a core per worker.
+// to the search; the short rests cost about 1% of a core per worker. Later
+// a "go" follows a long wait and a search of seconds, and a waking turn on
+// a loaded machine costs a cold cache (about 0.2 ms): 12 ms rests took
+// 1.5% of a core per worker there, 30 ms ones take under 1%.
 const int kRestUs = 2000;
 const int kShortRestUs = 1000000;
-const int kLongRestUs = 12000;
+const int kLongRestUs = 30000;
 }  // namespace ChessWorkerState
