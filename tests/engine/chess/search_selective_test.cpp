@@ -454,4 +454,25 @@ TEST(SearchSelective, PlainQuietMovesAreLegalAndGiveNoCheck) {
   EXPECT_GT(plain, quiet / 3);  // the positions above are full of lines to the kings
 }
 
+// The Greek gift: Bxh7+ Kxh7 Bf6 gxf6 Rf3 and Rh3 mate in five. The
+// selective search plays the sacrifice from depth 9 and shows its mate
+// from depth 10 (full-window iterations); a shallower search of captures
+// or a check not extended puts that off.
+TEST(SearchSelective, TheBishopSacrificeOnH7IsFoundByDepthTen) {
+  GameHistory hist[4];
+  se_style = STYLE_FULL;
+  JobPtr job = FullJob("1rb2rk1/ppq2ppp/n2bp3/4N1B1/P2P2Q1/2pB4/6PP/R4RK1 w - - 0 1", hist);
+  Hashtable table(nullptr, 400009);
+  short v = 0;
+  FrameSlots s;
+  short depth = 1;
+  for (; depth <= 10 && v < MATE_BASE - 20; ++depth) {
+    s = FrameSlots();
+    v = SearchRoot(job.get(), &table, depth, s);
+  }
+  EXPECT_GT(v, MATE_BASE - 20) << "depth " << depth - 1;
+  EXPECT_EQ("d3h7", MoveText(s.best));
+  se_style = STYLE_ALPHA;
+}
+
 }  // namespace
