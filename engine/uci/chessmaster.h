@@ -50,6 +50,16 @@ class ChessMaster : public Master, public SearchControl {
   // 0 for a completed iteration, 1 for a fail high, 2 for a fail low, and
   // updates alpha, beta and se_fail as a re-search needs them.
   static int ClassifyAndWiden(short R, int whiteToMove);
+  // The same under Full: the failed bound moves out by a growing step and
+  // the other one halfway in; re-searches go on until the score is inside.
+  static int ClassifyAndWidenFull(short R, int whiteToMove);
+  // The window of the next iteration around its White-view score R.
+  static void CentreWindow(short R, int style);
+  // Full's first half-width, the score beyond which a failed side opens
+  // at once, and the step from which it opens.
+  static const int kAspirationStart = 20;
+  static const int kAspirationFar = 1000;
+  static const int kAspirationOpen = 400;
 
   // Node count text of the statistics line (999999, 1000000, 1234567...).
   static const char* NodeText(long long n);

@@ -50,6 +50,17 @@ short Clamp(int v) {
   return static_cast<short>(v);
 }
 
+// The window is kept from White's point of view; lower and upper are the mover's.
+void SetMoverWindow(int lower, int upper, int whiteToMove) {
+  if (whiteToMove) {
+    alpha = Clamp(lower);
+    beta = Clamp(upper);
+  } else {
+    alpha = Clamp(-upper);
+    beta = Clamp(-lower);
+  }
+}
+
 }  // namespace
 
 int se_infinite = 0;
@@ -131,6 +142,48 @@ short ChessMaster::GetFLalpha(short a, short b) {
 
 short ChessMaster::GetFHbeta(short a, short b) { return GetFLalpha(a, b); }
 
+namespace {
+// Full's window: narrow around the last score, and on a fail only the
+// failed side moves out, by a step that grows with every fail, while the
+// other side closes in halfway; the window then brackets the true score
+// after a few cheap re-searches instead of jumping by hundreds.
+int aspStep = ChessMaster::kAspirationStart;
+}  // namespace
+
+void ChessMaster::CentreWindow(short R, int style) {
+  const int half = style == STYLE_FULL ? kAspirationStart : 32;
+  aspStep = kAspirationStart;
+  alpha = Clamp(R - half);
+  beta = Clamp(R + half);
+  se_fail = 0;
+}
+
+int ChessMaster::ClassifyAndWidenFull(short R, int whiteToMove) {
+  int lower = whiteToMove ? alpha : -beta, upper = whiteToMove ? beta : -alpha;
+  const int v = whiteToMove ? R : -R;  // the mover's score
+  // A bound at the end of the scale cannot fail: the score there is final.
+  const bool failLow = v <= lower && lower > -15000;
+  const bool failHigh = v >= upper && upper < 15000;
+  if (!failLow && !failHigh) return 0;
+  const int step = aspStep;
+  // Far from equality or after many fails the window opens on that side.
+  const bool open = step >= kAspirationOpen || v <= -kAspirationFar || v >= kAspirationFar;
+  if (failLow) {
+    upper = (lower + upper + 1) / 2;
+    if (upper <= v) upper = v + 1;
+    lower = open ? -15000 : v - step;
+    se_fail = 2;
+  } else {
+    lower = (lower + upper) / 2;
+    if (lower >= v) lower = v - 1;
+    upper = open ? 15000 : v + step;
+    se_fail = 1;
+  }
+  aspStep = step + step / 2;
+  SetMoverWindow(lower, upper, whiteToMove);
+  return failLow ? 2 : 1;
+}
+
 int ChessMaster::ClassifyAndWiden(short R, int whiteToMove) {
   bool failLow = whiteToMove ? R <= alpha : R >= beta;
   bool failHigh = whiteToMove ? R >= beta : R <= alpha;
@@ -157,13 +210,7 @@ int ChessMaster::ClassifyAndWiden(short R, int whiteToMove) {
     if (upper > 15000) upper = 15000;
     se_fail = 1;
   }
-  if (whiteToMove) {
-    alpha = Clamp(lower);
-    beta = Clamp(upper);
-  } else {
-    alpha = Clamp(-upper);
-    beta = Clamp(-lower);
-  }
+  SetMoverWindow(lower, upper, whiteToMove);
   return failLow ? 2 : 1;
 }
 
@@ -369,7 +416,7 @@ void ChessMaster::DoStep(Communicator* comm) {
                 se_depth, static_cast<long>(GetElapsedTime()), job->PVline2Str());
     std::fflush(stdout);
 
-    int kind = ClassifyAndWiden(R, white);
+    int kind = job->style == STYLE_FULL ? ClassifyAndWidenFull(R, white) : ClassifyAndWiden(R, white);
     if (kind == 2) AddExtrTime(4, 1);
     if (kind != 0) {
       PushRootFrame(job);
@@ -400,8 +447,6 @@ void ChessMaster::DoStep(Communicator* comm) {
     FinishSearch(comm, job, !further);
     return;
   }
-  alpha = Clamp(R - 32);
-  beta = Clamp(R + 32);
-  se_fail = 0;
+  CentreWindow(R, job->style);
   PushRootFrame(job);
 }

@@ -13,6 +13,7 @@
 #include "chessmaster.h"
 #include "communicator.h"
 #include "master_fixture.h"
+#include "merrow.h"
 
 namespace {
 
@@ -116,6 +117,59 @@ TEST(UciWindow, FailLowAndFailHighFromBothSides) {
     EXPECT_EQ(beta, c.newBeta) << c.R << " w " << c.white;
     EXPECT_EQ(se_fail, c.newFail) << c.R << " w " << c.white;
   }
+}
+
+// Full's window: the failed side moves out by a step growing half again
+// with every fail, the other side closes in halfway.
+TEST(UciWindow, FullWidensTheFailedSideStepByStep) {
+  struct Case {
+    short centre;  // White-view score the window was centred on
+    int white;
+    short R;       // the re-searches' White-view scores, in turn
+    int kind;
+    short newAlpha, newBeta;
+  } cases[] = {
+      {0, 1, 5, 0, -20, 20},      // inside
+      {0, 1, -30, 2, -50, 0},     // White fails low
+      {0, 1, 25, 1, 0, 45},       // White fails high
+      {0, 0, 30, 2, 0, 50},       // Black fails low (White view above beta)
+      {0, 0, -25, 1, -45, 0},     // Black fails high
+      {1170, 1, 1200, 1, 1170, 15000},  // beyond a winning score: open at once
+      {-7000, 1, -7100, 2, -15000, -6999},
+  };
+  for (auto& c : cases) {
+    ChessMaster::CentreWindow(c.centre, STYLE_FULL);
+    int kind = ChessMaster::ClassifyAndWidenFull(c.R, c.white);
+    EXPECT_EQ(kind, c.kind) << c.centre << " R " << c.R << " w " << c.white;
+    EXPECT_EQ(alpha, c.newAlpha) << c.centre << " R " << c.R << " w " << c.white;
+    EXPECT_EQ(beta, c.newBeta) << c.centre << " R " << c.R << " w " << c.white;
+    EXPECT_EQ(se_fail, kind) << c.centre << " R " << c.R;
+  }
+  // A score that keeps falling: steps 20, 30, 45, ... until the lower
+  // bound opens; the upper bound closes in above the score found, and a fail
+  // high after fails low is searched again (no score is taken as final
+  // while it lies outside).
+  ChessMaster::CentreWindow(0, STYLE_FULL);
+  const short falls[] = {-30, -60, -110, -200};
+  const short lowers[] = {-50, -90, -155, -267}, uppers[] = {0, -24, -56, -105};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ChessMaster::ClassifyAndWidenFull(falls[i], 1), 2);
+    EXPECT_EQ(alpha, lowers[i]) << i;
+    EXPECT_EQ(beta, uppers[i]) << i;
+  }
+  EXPECT_EQ(ChessMaster::ClassifyAndWidenFull(beta, 1), 1);
+  EXPECT_EQ(se_fail, 1);
+  int n = 0;
+  while (ChessMaster::ClassifyAndWidenFull(alpha, 1) != 0 && n < 20) ++n;
+  EXPECT_EQ(alpha, -15000);
+  EXPECT_LE(n, 6);  // the window opens after a bounded number of fails
+  // At the end of the scale the score is final.
+  EXPECT_EQ(ChessMaster::ClassifyAndWidenFull(-15000, 1), 0);
+  // Alpha keeps its window of 32 either side.
+  ChessMaster::CentreWindow(100, STYLE_ALPHA);
+  EXPECT_EQ(alpha, 68);
+  EXPECT_EQ(beta, 132);
+  EXPECT_EQ(se_fail, 0);
 }
 
 TEST(UciStatistics, NodeTextAndRate) {
