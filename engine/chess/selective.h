@@ -169,6 +169,14 @@ inline bool HasOfficers(const Orvane& o, int color) {
          0;
 }
 
+// Plies a null move is searched less deep than the node's other moves,
+// besides the ply: more the deeper the node and, above depth 6, where the
+// static evaluation clears beta by far. Shallower nodes keep 2: a bigger
+// reduction there misses the mating threats of a sacrifice.
+inline int NullReduction(int depth, int margin) {
+  return 2 + (depth > 6 ? 1 : 0) + (depth > 10 ? 1 : 0) + (depth > 6 && margin >= 200 ? 1 : 0);
+}
+
 // Singular extension: a table move that bounds the node from below, from a
 // search not much shallower, is searched a ply deeper when no other move
 // reaches a little below its value in a search of half the depth. Not at

@@ -322,6 +322,62 @@ TEST(SearchSelective, NodesWithoutATableMoveAreSearchedAPlyLessDeep) {
   se_style = STYLE_ALPHA;
 }
 
+// The selective null move: only where the static evaluation reaches beta
+// and the side has more than king and pawns; besides the ply, 2 plies less
+// deep, 3 above depth 6, 4 above depth 10, and one more above depth 6 for
+// a margin of 200 over beta.
+TEST(SearchSelective, NullMoveNeedsTheEvaluationAtBetaAndAPiece) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  const char* pawns = "4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1";
+  struct Case {
+    const char* what;
+    const char* fen;
+    short beta, depth;
+    short nullDepth;  // -1: no null move
+  } cases[] = {
+      {"far above beta", fen, -400, 8, 8 - 1 - 4},
+      {"a little above beta", fen, -100, 8, 8 - 1 - 3},
+      {"deep", fen, -100, 12, 12 - 1 - 4},
+      {"shallow, far above beta", fen, -400, 5, 5 - 1 - 2},
+      {"below beta", fen, 400, 8, -1},
+      {"king and pawns alone", pawns, -400, 8, -1},
+  };
+  se_style = STYLE_FULL;
+  for (const Case& c : cases) {
+    GameHistory hist[4];
+    JobPtr job = MakeJob(c.fen, hist);
+    job->style = STYLE_FULL;
+    job->stepThreshold = 0;
+    Orvane::ClearKillers();
+    Orvane::ClearHistory();
+    Hashtable table(nullptr, 1009);
+    // A record too shallow to decide the node: no shallower search for
+    // want of a table move.
+    Move_t move;
+    ASSERT_TRUE(job->FindMove(Mv(Sq("e1"), Sq("e2")), &move, false)) << c.what;
+    table.PushHash(&move, BOUND_LOWER, 0, 1, 1, job->posKey, job->castling, job->epFile,
+                   job->color);
+    FrameSlots s;
+    s.last = Mv(Sq("g8"), Sq("f6"));
+    LocalVariables* f = NewFrame(s, job->color, static_cast<short>(c.beta - 1), c.beta, c.depth, 1, 2);
+    job->frames.Push(f);
+    int state = 0;
+    for (int i = 0; i < 100 && !job->frames.Empty() && !state; ++i) {
+      job->AlphabetaStep(&job->frames, &table);
+      if (f->state == ST_NULL || f->state == ST_CHILD) state = f->state;
+    }
+    ASSERT_NE(0, state) << c.what;
+    if (c.nullDepth < 0) {
+      EXPECT_EQ(ST_CHILD, state) << c.what;
+    } else {
+      ASSERT_EQ(ST_NULL, state) << c.what;
+      EXPECT_EQ(c.nullDepth, job->frames.GetLstStEl()->depth) << c.what;
+    }
+    job->ClearFrames();
+  }
+  se_style = STYLE_ALPHA;
+}
+
 // Positions whose only moves are quiet ones the leaf rules could skip: the
 // selective search must neither call them mate or stalemate nor miss the
 // mate in one among them.
