@@ -26,7 +26,7 @@ inline bool IsKillerMove(int ply, const Move_t& m) {
 }
 
 // The reduction by depth and move number alone: it grows with the
-// logarithms of both, one ply at depth 3-4 for the fourth move, about two
+// logarithms of both, one ply at depth 3-4 for the fourth move, three
 // at depth 8 for the tenth.
 inline int LateMoveReductionTable(int depth, int index) {
   static const struct Table {
@@ -35,7 +35,7 @@ inline int LateMoveReductionTable(int depth, int index) {
       for (int d = 0; d < 64; ++d)
         for (int i = 0; i < 64; ++i)
           r[d][i] = static_cast<signed char>(
-              d < 1 || i < 1 ? 0 : 0.75 + std::log(d) * std::log(i) / 2.25);
+              d < 1 || i < 1 ? 0 : 0.75 + std::log(d) * std::log(i) / 2.0);
     }
   } table;
   return table.r[depth < 63 ? depth : 63][index < 63 ? index : 63];

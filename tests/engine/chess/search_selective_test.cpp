@@ -44,8 +44,8 @@ TEST(SearchSelective, LateMoveReductionFiresOnlyOnLateQuietMoves) {
   const char* fen = "r3k3/1P6/8/8/8/8/4P3/R3K2R w KQ - 0 1";
   const ReductionCase cases[] = {
       {"late quiet move", "e2", "e3", 0, 4, 5, false, false, false, false, 1},
-      {"late quiet move, deep and very late", "e2", "e3", 0, 8, 10, false, false, false, false, 2},
-      {"principal line: one less", "e2", "e3", 0, 8, 10, false, true, false, false, 1},
+      {"late quiet move, deep and very late", "e2", "e3", 0, 8, 10, false, false, false, false, 3},
+      {"principal line: one less", "e2", "e3", 0, 8, 10, false, true, false, false, 2},
       {"principal line, shallow: none", "e2", "e3", 0, 4, 5, false, true, false, false, 0},
       {"too shallow", "e2", "e3", 0, 2, 5, false, false, false, false, 0},
       {"too early in the list", "e2", "e3", 0, 6, 2, false, false, false, false, 0},
@@ -75,7 +75,7 @@ TEST(SearchSelective, LateMoveReductionSparesPushesToTheSeventhAndTheRoot) {
     int expected;
   } cases[] = {
       {"push to the seventh", "b6", "b7", 8, 10, 3, 0},
-      {"quiet push elsewhere", "e2", "e3", 8, 10, 3, 2},
+      {"quiet push elsewhere", "e2", "e3", 8, 10, 3, 3},
       {"root: a ply at most", "e2", "e3", 8, 10, 0, 1},
       {"root, early move: none", "e2", "e3", 8, 2, 0, 0},
   };
