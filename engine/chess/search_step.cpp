@@ -193,20 +193,23 @@ deciding:
       goto report;
     }
   }
-  if (f->tryNull && Selective()) {
-    // A pass only pays where the side stands at beta already, and it lies
-    // where having to move is the trouble: with king and pawns alone.
-    // (The leaf rules go by staticEval being set, so it stays as it is.)
-    const short e = f->staticEval != NO_VALUE
-                        ? f->staticEval
-                        : Eval(NO_VALUE, static_cast<short>(-NO_VALUE), f->color);
-    if (e < f->beta || !HasOfficers(*this, f->color)) f->tryNull = 0;
-    f->nullDepth = static_cast<short>(f->depth - 1 - NullReduction(f->depth, e - f->beta));
-  }
   if (f->tryNull) {
-    // 5. Null move: reduction 2, or 3 above depth 6, besides the ply
-    // (the selective search's own above).
-    if (!Selective()) f->nullDepth = static_cast<short>(f->depth - 3 - (f->depth > 6 ? 1 : 0));
+    // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
+    int reduction = 2 + (f->depth > 6 ? 1 : 0);
+    if (Selective()) {
+      // A pass only pays where the side stands at beta already, and it
+      // lies where having to move is the trouble: with king and pawns
+      // alone. (The leaf rules go by staticEval being set: it stays.)
+      const short e = f->staticEval != NO_VALUE
+                          ? f->staticEval
+                          : Eval(NO_VALUE, static_cast<short>(-NO_VALUE), f->color);
+      if (e < f->beta || !HasOfficers(*this, f->color)) {
+        f->tryNull = 0;
+        goto expansion;
+      }
+      reduction = NullReduction(f->depth, e - f->beta);
+    }
+    f->nullDepth = static_cast<short>(f->depth - 1 - reduction);
     f->best = NO_VALUE;
     f->savedCastling = castling;
     f->savedEp = epFile;
