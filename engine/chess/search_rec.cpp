@@ -175,6 +175,31 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
          (kind == BOUND_UPPER && hv <= alpha)))
       return hv;
   }
+  if (leafPruning && depth >= 2 && staticEval >= beta && HasOfficers(*this, color) &&
+      ply <= KILLER_PLIES && PlyMove[ply].from != NULL_MOVE) {
+    // A pass that still holds beta, as the step-wise nodes above try it
+    // (never twice in a row, so only where the line is known): what is
+    // left of the depth goes to quiescence.
+    Move_t pass;
+    pass.from = NULL_MOVE;
+    pass.to = 0;
+    pass.flags = 0;
+    const char savedCastling = castling;
+    const char savedEp = epFile;
+    short undo;
+    epFile = 0;
+    DoMove(&pass, &undo, &castling, &epFile, color, 1);
+    NotePlyMove(ply + 1, pass);
+    Move_t childBest;
+    ++rec_nodes;
+    const short v = -AlphabetaRec(-beta, static_cast<short>(1 - beta),
+                                  static_cast<short>(depth - 1 - NullReduction(depth, staticEval - beta)),
+                                  ply + 1, static_cast<char>(1 - color), 5, &childBest, table);
+    epFile = savedEp;
+    UndoMove(&pass, undo, &epFile, savedEp, &castling, savedCastling, color, 1);
+    if (unwinding) return 0;
+    if (v >= beta) return v;
+  }
   int ranked = nCaps;  // moves in their places: the generator's, unless the table move leads
   if (depth > 0 && LeafTableMove() && table->TableMove(mixed, slot, &tableMove)) {
     // Played first only if this position really has it (a stored move may

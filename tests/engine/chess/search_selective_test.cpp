@@ -470,6 +470,55 @@ TEST(SearchSelective, RecursiveScoutNodesTakeTableCutOffs) {
   se_style = STYLE_ALPHA;
 }
 
+// The last plies pass as the step-wise nodes do: at a scout node of depth
+// 2 or more whose evaluation holds beta (but not by the reverse-futility
+// margin), where the side has a piece and the line did not come by a pass.
+// A pass that decides the node is the last move of the line.
+TEST(SearchSelective, TheLastPliesTryANullMoveWhereTheStepWouldToo) {
+  const char* fen = "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1";
+  const char* pawns = "4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1";
+  struct Case {
+    const char* what;
+    const char* fen;
+    int betaBelowEval;  // beta this far below the static evaluation
+    short depth;
+    bool scout, afterPass;
+    bool passes;
+  } cases[] = {
+      {"at beta, depth 3", fen, 60, 3, true, false, true},
+      {"at beta, depth 2", fen, 60, 2, true, false, true},
+      {"depth 1", fen, 60, 1, true, false, false},
+      {"below beta", fen, -60, 3, true, false, false},
+      {"open window", fen, 60, 3, false, false, false},
+      {"the line came by a pass", fen, 60, 3, true, true, false},
+      {"king and pawns alone", pawns, 60, 3, true, false, false},
+  };
+  se_style = STYLE_FULL;
+  for (const Case& c : cases) {
+    GameHistory hist[4];
+    JobPtr job = MakeJob(c.fen, hist);
+    job->style = STYLE_FULL;
+    Orvane::ClearKillers();
+    Orvane::ClearHistory();
+    Hashtable table(nullptr, 1009);
+    const short e = job->Eval(NO_VALUE, static_cast<short>(-NO_VALUE), job->color);
+    const short beta = static_cast<short>(e - c.betaBelowEval);
+    const short alpha = c.scout ? static_cast<short>(beta - 1) : static_cast<short>(beta - 500);
+    Move_t last = Mv(Sq("e7"), Sq("e8")), best = NoMove();
+    Move_t pass = {NULL_MOVE, 0, 0};
+    NotePlyMove(1, c.afterPass ? pass : last, c.afterPass ? 0 : PieceType(KING, 0));
+    NotePlyMove(2, last, PieceType(KING, 0));
+    long long counter = 0;
+    const short v = job->Alphabeta(alpha, beta, c.depth, 1, &last, job->color, c.scout ? 4 : 1,
+                                   &counter, 0, 0, &best, &table);
+    EXPECT_EQ(c.passes, PlyMove[2].from == NULL_MOVE) << c.what;
+    if (c.passes) {
+      EXPECT_GE(v, beta) << c.what;
+    }
+  }
+  se_style = STYLE_ALPHA;
+}
+
 // The skip of a futile quiet move without playing it: whatever it lets
 // through must be legal and give no check, and it must let many through.
 TEST(SearchSelective, PlainQuietMovesAreLegalAndGiveNoCheck) {

@@ -140,7 +140,7 @@ TEST(UciMultiPv, OneLineKeepsTheBenchTrees) {
   EXPECT_EQ(FreshBench({"setoption name MultiPV value 3", "setoption name MultiPV value 1"}),
             1477638);
   EXPECT_EQ(FreshBench({"setoption name Style value Full", "setoption name MultiPV value 1"}),
-            104000);
+            103324);
 }
 
 // tramont's own UCI client reads orvane's answer to "uci" into the options
