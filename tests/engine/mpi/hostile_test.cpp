@@ -72,7 +72,7 @@ TEST(MpiHostile, ALostWorkerIsNamedBeforeTheRunEnds) {
   for (const char* btl : {"", "tcp,self"}) {
     for (int victim : {1, 2}) {
       std::vector<std::string> extra;
-      if (*btl) extra = {"--mca", "btl", btl};
+      if (*btl) extra = TcpOnly();
       MpiRun run(3, extra);
       ASSERT_TRUE(run.Ready());
       run.P().Send("go infinite");
@@ -95,7 +95,7 @@ TEST(MpiHostile, ALostWorkerIsNamedBeforeTheRunEnds) {
 // the count comes back from the ring of workers whole.
 TEST(MpiHostile, ThePingCountCrossesTcpWhole) {
   SKIP_WITHOUT_MPI();
-  MpiRun run(3, {"--mca", "btl", "tcp,self"});
+  MpiRun run(3, TcpOnly());
   ASSERT_TRUE(run.Ready());
   run.P().Send("position startpos moves e2e4 e7e5 g1f3 b8c6");
   run.P().Send("go depth 7");

@@ -30,6 +30,14 @@ inline std::vector<std::string> MpiScratch(const std::string& dir) {
   return {"--mca", "btl_vader_backing_directory", dir, "--mca", "orte_tmpdir_base", dir};
 }
 
+// One machine's participants over TCP alone, on the loopback device: the
+// simulated machines' bridges of another test may come and go meanwhile,
+// and a connection through one of them would die with it.
+inline std::vector<std::string> TcpOnly() {
+  return {"--mca", "btl", "tcp,self", "--mca", "btl_tcp_if_include", "lo",
+          "--mca", "oob_tcp_if_include", "lo"};
+}
+
 inline std::string Joined(const std::vector<std::string>& words) {
   std::string s;
   for (auto& w : words) s += " " + w;

@@ -347,13 +347,13 @@ TEST(MpiRun, TheMasterHelpsTheHoldersItWaitsForAndStillStopsAtOnce) {
 
 TEST(MpiRun, ASearchOverTcpAnswersWithALegalMove) {
   SKIP_WITHOUT_MPI();
-  MpiRun rt(3, {"--mca", "btl", "tcp,self"}, MPI_ROUNDTRIP_EXE);
+  MpiRun rt(3, TcpOnly(), MPI_ROUNDTRIP_EXE);
   std::string all = rt.P().ReadAll(30000);
   EXPECT_EQ(rt.P().Wait(15000), 0) << all;
   EXPECT_NE(all.find("participant 2 of 3: 6 intact, 0 damaged, 0 missing"), std::string::npos)
       << all;
 
-  MpiRun run(3, {"--mca", "btl", "tcp,self"});
+  MpiRun run(3, TcpOnly());
   ASSERT_TRUE(run.Ready());
   std::string move = Search(run, kPositions[2], "go depth 7");
   EXPECT_TRUE(IsLegal(kPositions[2], move)) << move;
