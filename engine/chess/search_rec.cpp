@@ -175,15 +175,12 @@ short Orvane::AlphabetaRec(short alpha, short beta, short depth, short ply, char
          (kind == BOUND_UPPER && hv <= alpha)))
       return hv;
   }
-  if (leafPruning && depth >= 2 && staticEval >= beta && HasOfficers(*this, color) &&
+  if (leafPruning && depth >= 2 && NullMoveWorth(*this, staticEval, beta, color) &&
       ply <= KILLER_PLIES && PlyMove[ply].from != NULL_MOVE) {
-    // A pass that still holds beta, as the step-wise nodes above try it
-    // (never twice in a row, so only where the line is known): what is
-    // left of the depth goes to quiescence.
-    Move_t pass;
-    pass.from = NULL_MOVE;
-    pass.to = 0;
-    pass.flags = 0;
+    // A pass, as the step-wise nodes above try it (never twice in a row,
+    // so only where the line is known): what is left of the depth goes to
+    // quiescence.
+    Move_t pass = {NULL_MOVE, 0, 0};
     const char savedCastling = castling;
     const char savedEp = epFile;
     short undo;

@@ -197,13 +197,11 @@ deciding:
     // 5. Null move: reduction 2, or 3 above depth 6, besides the ply.
     int reduction = 2 + (f->depth > 6 ? 1 : 0);
     if (Selective()) {
-      // A pass only pays where the side stands at beta already, and it
-      // lies where having to move is the trouble: with king and pawns
-      // alone. (The leaf rules go by staticEval being set: it stays.)
+      // (The leaf rules go by staticEval being set: it stays.)
       const short e = f->staticEval != NO_VALUE
                           ? f->staticEval
                           : Eval(NO_VALUE, static_cast<short>(-NO_VALUE), f->color);
-      if (e < f->beta || !HasOfficers(*this, f->color)) {
+      if (!NullMoveWorth(*this, e, f->beta, f->color)) {
         f->tryNull = 0;
         goto expansion;
       }

@@ -169,6 +169,14 @@ inline bool HasOfficers(const Orvane& o, int color) {
          0;
 }
 
+// Whether a scout node whose static evaluation is eval tries a null move:
+// a pass only pays where the side stands at beta already, and it lies
+// where having to move is the trouble, with king and pawns alone. The
+// step-wise nodes and the last plies decide alike.
+inline bool NullMoveWorth(const Orvane& o, int eval, int beta, int color) {
+  return eval >= beta && HasOfficers(o, color);
+}
+
 // Plies a null move is searched less deep than the node's other moves,
 // besides the ply: more the deeper the node and, above depth 6, where the
 // static evaluation clears beta by far. Shallower nodes keep 2: a bigger
